@@ -1,6 +1,8 @@
 #!/bin/bash
 # folbrin end to end: start the real program on a virtual X display, load a
-# disc image through its window, open a sector dump and check a screenshot.
+# disc image through its window, open a sector dump and check a screenshot;
+# then try to load a FIFO: a box says why not, and the window shows the image
+# as before (its label, its tree, its dump).
 # Usage: folbrin_e2e.sh path/to/folbrin path/to/e2e_make_dsk
 # Exits 77 (skipped) when Xvfb or the X tools are not installed.
 set -u
@@ -58,6 +60,50 @@ echo "dump window $WIDTH x $HEIGHT at $X,$Y; memo region $region: $colours colou
 [ "$WIDTH" -ge 600 ] && [ "$HEIGHT" -ge 400 ] || fail "the dump window has the wrong size"
 [ "$colours" -ge 2 ] || fail "the dump window is blank"
 awk -v m="$mean" 'BEGIN { exit !(m > 0.3 && m < 0.995) }' || fail "the dump window shows no text (mean $mean)"
+
+# A digest of the pixels of a rectangle (x, y, width, height) of the screenshot.
+region() {
+    convert "$work/shot.png" -crop "$3x$4+$1+$2" +repage -format '%#' info:
+}
+
+# The label, the tree and the dump, as they show with the main window in front
+# (and the focus out of the tree, as it is after the refusal).
+mkfifo "$work/pipe.dsk" || fail "cannot make a FIFO"
+window_geometry "$hex"
+shot
+dump_before=$(region $((X + 30)) $((Y + 30)) 200 100)
+xdotool windowraise "$main"
+click "$main" 120 42
+window_geometry "$main"
+MX=$X MY=$Y
+shot
+label_before=$(region $((MX + 24)) $((MY + 64)) 209 17)
+tree_before=$(region $((MX + 24)) $((MY + 150)) 380 200)
+
+xdotool windowfocus --sync "$main" 2>/dev/null
+xdotool key ctrl+a
+xdotool type --delay 5 "$work/pipe.dsk"
+click "$main" 300 76
+box=$(timeout 10 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^folbrin$' 2>/dev/null | head -1)
+[ -n "$box" ] || { shot; fail "no box told why the FIFO was refused"; }
+shot
+cp "$work/shot.png" e2e_folbrin_refused.png
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return
+sleep 1
+[ -z "$(xdotool search --onlyvisible --name '^folbrin$' 2>/dev/null)" ] || fail "the box did not close"
+xdotool windowraise "$main"
+sleep 0.5
+shot
+[ "$(region $((MX + 24)) $((MY + 64)) 209 17)" = "$label_before" ] || fail "the label changed when the FIFO was refused"
+[ "$(region $((MX + 24)) $((MY + 150)) 380 200)" = "$tree_before" ] || fail "the tree changed when the FIFO was refused"
+[ -n "$(xdotool search --onlyvisible --name "^$HEX_CAPTION\$" 2>/dev/null)" ] || fail "the dump window went"
+xdotool windowraise "$hex"
+sleep 0.5
+window_geometry "$hex"
+shot
+[ "$(region $((X + 30)) $((Y + 30)) 200 100)" = "$dump_before" ] || fail "the dump changed when the FIFO was refused"
+echo "a FIFO refused: the label, the tree and the dump stay"
 
 kill -0 "$pid" 2>/dev/null || fail "folbrin ended during the test"
 echo "PASS"
