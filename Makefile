@@ -2,7 +2,7 @@
 # Both install what is missing on a Debian machine first.
 
 PACKAGES := build-essential cmake ninja-build g++ clang libclang-rt-14-dev \
-            qt6-base-dev qt6-multimedia-dev libgl-dev libgtest-dev libbenchmark-dev z80asm \
+            qt6-base-dev libpulse-dev pkg-config libgl-dev libgtest-dev libbenchmark-dev z80asm \
             xvfb xdotool imagemagick fonts-dejavu-core xauth clang-format \
             pulseaudio pulseaudio-utils openbox x11-utils
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -28,6 +28,7 @@ class TBitmap32;
 namespace platform {
 class SoundDevice;
 class LoopingSoundBuffer;
+class SoundStream;
 } // namespace platform
 
 // The board's memories and inputs, shared with the debugger, the loader and the
@@ -79,8 +80,7 @@ class TQJ47R final : public z80cpu {
     static constexpr int RefillPeriod = 1600;
     static constexpr int SampleRate = 64000;
     static constexpr std::uint32_t SoundBufferBytes = 10000;
-    static constexpr std::uint32_t SilenceMargin = 2560; // 20 ms kept written ahead of the play cursor
-    static constexpr std::int16_t HighSample = -24576;   // 0xA000
+    static constexpr std::int16_t HighSample = -24576; // 0xA000
 
     // ---- The board as a whole (qj47r.cpp) ----
 
@@ -130,10 +130,13 @@ class TQJ47R final : public z80cpu {
     TMachineServices& Host() const { return *Services; }
 
     // The emulation driver's calls to the speaker (qj47r_sound.cpp). While the
-    // emulation is stopped the sound output is paused, since the looping buffer
-    // would replay what it holds; Run resumes it.
+    // emulation is stopped the sound output is paused (it keeps what it holds);
+    // Run resumes it.
     void PauseSound();
     void ResumeSound();
+    // The stream to the sound server; null without sound, or when the output
+    // does not stream. The emulation's pace keeps its queue on target.
+    platform::SoundStream* SoundStream() const;
     // Passes the last refill's counters to the I/O monitor: once per slice,
     // rather than at every refill.
     void ShowSoundCounters();
