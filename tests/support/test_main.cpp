@@ -1,8 +1,10 @@
 // The main function of every test program: GoogleTest's, run inside the
-// program's own sandbox of user folders (test_sandbox.h).
+// program's own sandbox of user folders (test_sandbox.h). Its windows use
+// Qt's offscreen platform, unless QT_QPA_PLATFORM names another.
 #include "platform/user_folders.h"
 #include "support/test_sandbox.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 // Leaks inside the system's font library, which it makes when it builds its
@@ -16,5 +18,9 @@ int main(int argc, char** argv) {
     const test_support::TTestSandbox sandbox;
     // What falls back from TMPDIR to the system's temporary folder stays in the sandbox too.
     platform::SetSystemTemporaryFolder(sandbox.SystemTemporary());
+    // Started from a shell or an IDE, no window reaches the desktop, nor a
+    // case the user's clipboard: the offscreen platform's is the program's own.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || !*platform) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     return RUN_ALL_TESTS();
 }
