@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,58 @@ void MakeFolder(const std::string& path, mode_t mode = 0711) {
 
 void Set(const char* name, const std::string& value) {
     if (::setenv(name, value.c_str(), 1) != 0) Fail(std::string("cannot set ") + name);
+}
+
+// A path of /proc/self/mountinfo, whose spaces, tabs, newlines and
+// backslashes are written in octal ("\040").
+std::string MountPath(const std::string& field) {
+    const auto octal = [&field](std::size_t at) {
+        return at < field.size() && field[at] >= '0' && field[at] <= '7';
+    };
+    std::string path;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            path += char(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            path += field[i];
+        }
+    }
+    return path;
+}
+
+// Detaches what is mounted inside the folder (a case mounts a small disc in a
+// folder of its own): a folder that is a mount point cannot be removed.
+void UnmountInside(const std::string& root) {
+    std::error_code ec;
+    const std::string inside = fs::weakly_canonical(root, ec).string() + "/";
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        // "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT ..."
+        std::istringstream fields(line);
+        std::string skipped, point;
+        fields >> skipped >> skipped >> skipped >> skipped >> point;
+        point = MountPath(point);
+        if (point.rfind(inside, 0) == 0) ::umount2(point.c_str(), MNT_DETACH);
+    }
+}
+
+// Removes the folder with everything in it, links not followed. Tests may
+// leave read-only folders behind: made writable to be removed. A case still
+// running (the program ends on a signal) may add files meanwhile: a few tries.
+void RemoveTree(const std::string& root) {
+    UnmountInside(root);
+    std::error_code ec;
+    for (int attempt = 0; attempt < 3 && fs::symlink_status(root, ec).type() == fs::file_type::directory;
+         ++attempt) {
+        for (auto it =
+                 fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root, ec);
+    }
 }
 
 } // namespace
@@ -59,16 +114,13 @@ TTestSandbox::TTestSandbox() {
     if (::chdir((RootFolder + "/work").c_str()) != 0) Fail("cannot enter " + RootFolder + "/work");
 }
 
-TTestSandbox::~TTestSandbox() {
-    // Tests may leave read-only folders behind: made writable to be removed.
-    std::error_code ec;
-    for (auto it =
-             fs::recursive_directory_iterator(RootFolder, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::permissions(RootFolder, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(RootFolder, ec);
+TTestSandbox::~TTestSandbox() { Remove(); }
+
+void TTestSandbox::Remove() {
+    const std::lock_guard lock(Removing);
+    if (Removed) return;
+    RemoveTree(RootFolder);
+    Removed = true;
 }
 
 } // namespace test_support

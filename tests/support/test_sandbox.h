@@ -10,6 +10,7 @@
 // user), but only the program's user may list or change them.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace test_support {
@@ -17,6 +18,7 @@ namespace test_support {
 class TTestSandbox {
   public:
     TTestSandbox();
+    // Removes the folders, unless Remove did.
     ~TTestSandbox();
     TTestSandbox(const TTestSandbox&) = delete;
     TTestSandbox& operator=(const TTestSandbox&) = delete;
@@ -26,8 +28,14 @@ class TTestSandbox {
     // A folder that stands in for the system's temporary folder, /tmp.
     std::string SystemTemporary() const { return RootFolder + "/system-tmp"; }
 
+    // Removes the folders with everything in them. Any thread may call it, at
+    // any time; a second call waits for the first to finish and does nothing.
+    void Remove();
+
   private:
     std::string RootFolder;
+    std::mutex Removing;
+    bool Removed = false;
 };
 
 // The folder the sandbox is made in: the caller's TMPDIR when it names a
