@@ -7,6 +7,7 @@
 
 #include "fixtures/app_exit.h"
 #include "fixtures/dsk_builder.h"
+#include "fixtures/qt_child_process.h"
 #include "fixtures/temp_dir.h"
 #include "gfx/gfx_test_support.h" // starts the graphics library for the machine
 #include "machine/qj47r.h"
@@ -95,6 +96,7 @@ class Program {
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         Process.setProcessEnvironment(env);
         Process.setProcessChannelMode(QProcess::MergedChannels);
+        fixtures::EndWithTestProgram(Process);
         Process.start(QString::fromStdString((Folder.Path / "qj47r").string()), {});
         ASSERT_TRUE(Process.waitForStarted(10000));
     }
