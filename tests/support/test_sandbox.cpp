@@ -1,12 +1,16 @@
 #include "support/test_sandbox.h"
 
+#include "support/processes.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +33,8 @@ void MakeFolder(const std::string& path, mode_t mode = 0711) {
 void Set(const char* name, const std::string& value) {
     if (::setenv(name, value.c_str(), 1) != 0) Fail(std::string("cannot set ") + name);
 }
+
+constexpr std::string_view NameStart = "qj47r-test-run-";
 
 // A path of /proc/self/mountinfo, whose spaces, tabs, newlines and
 // backslashes are written in octal ("\040").
@@ -82,7 +88,42 @@ void RemoveTree(const std::string& root) {
     }
 }
 
+// The number at `at` in `name` up to a '-', which `at` is moved past.
+std::optional<unsigned long long> NumberBeforeDash(const std::string& name, std::size_t& at) {
+    const std::size_t dash = name.find('-', at);
+    if (dash == std::string::npos || dash == at || dash - at > 20) return std::nullopt;
+    unsigned long long value = 0;
+    for (std::size_t i = at; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return std::nullopt;
+        value = value * 10 + unsigned(name[i] - '0');
+    }
+    at = dash + 1;
+    return value;
+}
+
 } // namespace
+
+std::string SandboxNamePrefix(pid_t pid, unsigned long long startTime) {
+    return std::string(NameStart) + std::to_string(pid) + "-" + std::to_string(startTime) + "-";
+}
+
+void RemoveEndedSandboxes(const std::string& base) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(base, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(NameStart, 0) != 0) continue;
+        std::size_t at = NameStart.size();
+        const auto pid = NumberBeforeDash(name, at);
+        const auto start = NumberBeforeDash(name, at);
+        if (!pid || !start || *pid == 0 || *pid > 0x7FFFFFFF || name.size() != at + 6) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        if (StartTimeOf(pid_t(*pid)) == start) continue; // its program runs
+        RemoveTree(it->path().string());
+    }
+}
 
 std::string SandboxBase() {
     const char* tmp = std::getenv("TMPDIR");
@@ -93,8 +134,12 @@ std::string SandboxBase() {
 }
 
 TTestSandbox::TTestSandbox() {
-    std::string pattern = SandboxBase() + "/qj47r-test-run-XXXXXX";
-    if (!::mkdtemp(pattern.data())) Fail("cannot make a folder in " + SandboxBase());
+    const std::string base = SandboxBase();
+    RemoveEndedSandboxes(base);
+    const auto start = StartTimeOf(::getpid());
+    if (!start) Fail("cannot read the start time of this process");
+    std::string pattern = base + "/" + SandboxNamePrefix(::getpid(), *start) + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) Fail("cannot make a folder in " + base);
     RootFolder = pattern;
     if (::chmod(RootFolder.c_str(), 0711) != 0) Fail("cannot open " + RootFolder);
 

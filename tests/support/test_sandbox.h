@@ -8,10 +8,15 @@
 // started (from a shell, CTest or an IDE). Its folders may be entered by
 // anyone who knows their names (cases run parts of themselves as another
 // user), but only the program's user may list or change them.
+//
+// The folder's name holds its program's pid and start time; a program's start
+// removes the sandboxes that runs which no longer run left behind (killed, or
+// crashed), in the folder it makes its own in.
 #pragma once
 
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 
 namespace test_support {
 
@@ -41,5 +46,14 @@ class TTestSandbox {
 // The folder the sandbox is made in: the caller's TMPDIR when it names a
 // folder this user may write to, else /tmp.
 std::string SandboxBase();
+
+// The start of the name of a sandbox of the process with this pid and start
+// time (processes.h), in SandboxBase().
+std::string SandboxNamePrefix(pid_t pid, unsigned long long startTime);
+
+// Removes every sandbox in `base` of this user whose program no longer runs.
+// Leaves alone anything else: a sandbox whose program runs, another user's,
+// a symbolic link, a file, a name that tells no program.
+void RemoveEndedSandboxes(const std::string& base);
 
 } // namespace test_support
