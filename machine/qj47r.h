@@ -101,13 +101,19 @@ class TQJ47R final : public z80cpu {
     // When the file exists but cannot be read, the defaults, and nothing is
     // written to it until the next load.
     void LoadSettings();
-    // Writes the four settings; "" when written (or not to be written, see
-    // LoadSettings), else the message for the user naming the file and why,
-    // and, when the load added values to it, which of the settings it holds
-    // are this run's and which are not kept.
+    // Writes the four settings (never into a file the load could not read).
+    // "" when written, or when the file, left as it is, holds the settings the
+    // machine runs on as far as this run knows; else the message for the user
+    // naming the file, why, and the settings changed in this run that are not
+    // kept (and, when the load added values to the file, those).
     std::string SaveSettings();
     // SaveSettings for the program's exit: the destructor then writes no more.
     std::string WriteSettings();
+    // Whether a save would keep the settings given, looked at without writing
+    // (a full disc shows only in the save): "" when it would or when they are
+    // what the file holds, else the message for the user naming the file and
+    // why, and that they hold for this run only.
+    std::string SettingsNotKept(const TQJ47RSettings& settings);
     // The message for the user when the settings file could not be read at
     // the last load; "" when it was read or did not exist.
     std::string SettingsProblem() const { return SettingsUnreadable; }
@@ -175,6 +181,7 @@ class TQJ47R final : public z80cpu {
     std::string RomFolder;
     TQJ47RSettings Setting;
     std::string SettingsUnreadable;
+    std::string SettingsReadProblem; // why the load could not read the file
     // The values LoadSettings added to its file with their defaults, that
     // file, and the settings it holds as far as this run knows (after the
     // load with those added, after a save what it wrote).

@@ -302,12 +302,21 @@ void TMainForm::GetOptions() {
 
 void TMainForm::SetOptions() {
     if (!Machine || !ConfigForm) return;
+    Machine->SetSettings(TickedOptions());
+}
+
+TQJ47RSettings TMainForm::TickedOptions() const {
     TQJ47RSettings s = Machine->Settings();
     s.RamExpansion = ConfigForm->RamExp->isChecked() ? 1 : 0;
     s.Graphics1 = ConfigForm->ChkGrp1Present->isChecked() ? 1 : 0;
     s.Graphics2 = ConfigForm->ChkGrp2Present->isChecked() ? 1 : 0;
     s.ScanDouble = ConfigForm->ChkScanDouble->isChecked() ? 1 : 0;
-    Machine->SetSettings(s);
+    return s;
+}
+
+QString TMainForm::OptionsNotKept() const {
+    if (!Machine || !ConfigForm) return {};
+    return QString::fromStdString(Machine->SettingsNotKept(TickedOptions()));
 }
 
 // ---- Menu and tool bar ----

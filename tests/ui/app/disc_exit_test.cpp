@@ -175,20 +175,24 @@ TEST_P(EveryExit, AFileAnotherProgramChangedIsNeverOverwrittenSilently) {
     }
 }
 
-// Settings that cannot be written at the end: a window says so; without one,
-// stderr and the exit status do.
+// Settings changed that cannot be written at the end: a window says so,
+// naming them; without one, stderr and the exit status do.
 TEST_P(EveryExit, SettingsThatCannotBeSavedAreToldOrEndWithStatusOne) {
     const std::string blocked = Files.File("blocked"); // a plain file: no folder can be made in it
     fixtures::SpitText(blocked, "x");
     SetSettingsFolder(blocked + "/config");
+    TQJ47RSettings changed = Machine->Settings();
+    changed.RamExpansion = 0;
+    Machine->SetSettings(changed);
     platform_qt::ScopedMessageBoxRecorder boxes;
     const int status = ExitStatusOf(GetParam());
-    const QString expected =
-        QString::fromStdString("The settings could not be saved to " + blocked + "/config/qj47r.ini");
+    const QString expected = QString::fromStdString(
+        "The settings could not be saved to " + blocked + "/config/qj47r.ini: the folder " + blocked +
+        "/config cannot be created: Not a directory.\nYour setting of RamExpansion is not kept.");
     if (ByWindow()) {
         EXPECT_EQ(status, 0);
         ASSERT_EQ(boxes.Shown().size(), 1u);
-        EXPECT_TRUE(boxes.Shown()[0].text.startsWith(expected)) << boxes.Shown()[0].text.toStdString();
+        EXPECT_EQ(boxes.Shown()[0].text, expected);
     } else {
         EXPECT_EQ(status, 1);
         EXPECT_TRUE(boxes.Shown().empty());
