@@ -21,8 +21,6 @@ void SoundStream::Drop(std::size_t count) { dropping_ += count; }
 
 void SoundStream::Hand(const std::uint8_t* bytes, std::size_t size) {
     const std::size_t count = size / 2;
-    out_.clear();
-    out_.reserve(count + count / 2 + 2);
     for (std::size_t i = 0; i < count; ++i) {
         const auto sample = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
         runLength_ = sample == runLevel_ ? runLength_ + 1 : 1;
@@ -64,7 +62,13 @@ void SoundStream::Hand(const std::uint8_t* bytes, std::size_t size) {
         }
     }
     counts_.Handed += count;
-    if (!out_.empty()) output_->Write(out_.data(), out_.size());
+    if (out_.size() >= FlushSamples) Flush();
+}
+
+void SoundStream::Flush() {
+    if (out_.empty()) return;
+    output_->Write(out_.data(), out_.size());
+    out_.clear();
 }
 
 } // namespace platform

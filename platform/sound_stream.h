@@ -55,8 +55,12 @@ class SoundStream {
   public:
     SoundStream(std::shared_ptr<SoundOutput> output, int sampleRate);
 
-    // 16-bit little-endian samples the program wrote into the buffer.
+    // 16-bit little-endian samples the program wrote into the buffer. They
+    // go on to the server in batches: once FlushSamples have gathered, and
+    // at each Flush.
     void Hand(const std::uint8_t* bytes, std::size_t size);
+    // Hands on what has gathered (the driver calls it after each tick).
+    void Flush();
 
     // Samples to drop (above 0) or add (below 0) in long stretches of one
     // level, from now on; replaces what was asked before.
@@ -86,6 +90,8 @@ class SoundStream {
     const Counts& Totals() const { return counts_; }
 
     static constexpr double MaxRateAdjust = 0.0005;
+    // A batch: 10 ms at 64000 samples a second, a tick's worth.
+    static constexpr std::size_t FlushSamples = 640;
     // A stretch of one level is long from this many ms on: longer than half a
     // period of any tone the ear hears as one (above 100 Hz).
     static constexpr double RunMs = 5;
@@ -102,7 +108,7 @@ class SoundStream {
     std::int16_t runLevel_ = 0;
     std::uint64_t runLength_ = 0; // samples of runLevel_ handed in a row
     Counts counts_;
-    std::vector<std::int16_t> out_; // what one Hand passes on
+    std::vector<std::int16_t> out_; // gathered for the server
 };
 
 } // namespace platform

@@ -13,8 +13,11 @@ constexpr pa_usec_t ConnectTimeout = 2 * PA_USEC_PER_SEC;
 // The most the server keeps of ours: the pace's largest target and a catch-up
 // of the machine behind it fit well within this.
 constexpr double QueueLimitSeconds = 1.0;
-// The server's device buffer beyond the queue: what it takes at a time.
-constexpr pa_usec_t MinRequestUsec = 10 * PA_USEC_PER_MSEC;
+// How much the server takes from the queue into its device's buffer at a time,
+// and asks for: the sound then waits partly there, partly in the queue, and the
+// delay is the two together. Its requests wake the client's thread, so not
+// too small: at 10 ms they cost the program a tenth more processor time.
+constexpr pa_usec_t MinRequestUsec = 40 * PA_USEC_PER_MSEC;
 
 void Unref(pa_operation* operation) {
     if (operation) pa_operation_unref(operation);
@@ -122,12 +125,11 @@ class PulseOutput : public platform::SoundOutput {
         attributes_.prebuf = attributes_.tlength;
         attributes_.minreq = static_cast<uint32_t>(pa_usec_to_bytes(MinRequestUsec, &spec_));
         attributes_.fragsize = static_cast<uint32_t>(-1);
-        // Early requests: the server asks for data every MinRequestUsec and
-        // keeps only that much in its device's buffer beyond our queue. (Left
-        // to size that buffer after the queue's limit, it would take the queue
-        // into the device's buffer as soon as it came, and play every bit of it
-        // as if the queue had run dry. No latency adjustment either: the queue
-        // is ours to keep.)
+        // Early requests: the server keeps only MinRequestUsec in its device's
+        // buffer. (Left to size that buffer after the queue's limit, it would
+        // take the queue into the device's buffer as soon as it came, and play
+        // every bit of it as if the queue had run dry.) No latency adjustment
+        // either: the queue is ours to keep.
         const auto flags =
             static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                            PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);

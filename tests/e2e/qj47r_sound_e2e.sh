@@ -34,7 +34,8 @@ open_file "Load Varnel Program" "$TONE"
 wait_text 10 "TONE" 0 0 80 || fail "the tone program did not start: $(cat "$work/cell.txt")"
 
 # The pace log's lines from line $1 on: each second's rate within 1 % where no
-# machine time was given up; prints them, and the least sound queued.
+# machine time was given up. Prints them, then a summary on stderr: the least
+# and most rate, and the sound queued (least, mean, most).
 pace_from() {
     awk -v from="$1" '
         NR < from { next }
@@ -42,11 +43,20 @@ pace_from() {
             print "  " $0
             rate = $2; given = $0; sub(/.*given up /, "", given); sub(/ ms.*/, "", given)
             least = $0; sub(/.*least /, "", least); sub(/,.*/, "", least)
-            if (n++ == 0 || least < low) low = least
-            if (given + 0 == 0 && (rate < 7920000 || rate > 8080000)) bad++
+            mean = $0; sub(/.*mean /, "", mean); sub(/,.*/, "", mean)
+            most = $0; sub(/.*most /, "", most); sub(/\).*/, "", most)
+            rate += 0; given += 0; least += 0; mean += 0; most += 0
+            if (n++ == 0) { low = least; high = most; slow = rate; fast = rate }
+            if (least < low) low = least
+            if (most > high) high = most
+            if (rate < slow) slow = rate
+            if (rate > fast) fast = rate
+            sum += mean
+            if (given == 0 && (rate < 7920000 || rate > 8080000)) bad++
         }
         END {
-            printf "least queued %.1f ms\n", low > "/dev/stderr"
+            printf "pace %d to %d T-states per second of wall time; sound queued %.1f ms (least %.1f, most %.1f)\n",
+                slow, fast, n ? sum / n : 0, low, high > "/dev/stderr"
             exit (n == 0 || bad > 0)
         }' "$work/pace.log"
 }
@@ -54,7 +64,7 @@ pace_from() {
 # Records $RECORD_SECONDS s of the tone; with "stopped", the emulator is
 # stopped for $STOP_MS ms (QJ_E2E_STOP_MS, 40 when not set) every second meanwhile.
 record() {
-    local mode=$1 recorder started from least status
+    local mode=$1 recorder started from summary least status
     parec -d "$SINK.monitor" --latency-msec=10 --rate=64000 --channels=1 --format=s16le --raw \
         >"$work/$mode.raw" &
     recorder=$!
@@ -83,12 +93,12 @@ record() {
     wait "$probe"
     echo "$mode: $(cat "$work/$mode.probe")"
     echo "$mode: the emulator's pace and sound queue, a line a second:"
-    least=$(pace_from "$from" 2>&1 >"$work/$mode.pace") || status=$?
+    summary=$(pace_from "$from" 2>&1 >"$work/$mode.pace") || status=$?
     cat "$work/$mode.pace"
-    echo "$mode: $least"
+    echo "$mode: $summary"
     [ "${status:-0}" = 0 ] || fail "$mode: the machine did not keep 8 million T-states a second of wall time"
-    least=${least#least queued }
-    least=${least% ms}
+    least=${summary##*least }
+    least=${least%%,*}
     "$CHECK" "$work/$mode.raw" "$FREQUENCY" $((RECORD_SECONDS - 2)) "$started" "$work/$mode.holdups" "$least" ||
         { cp "$work/$mode.raw" "e2e_qj47r_sound_$mode.raw"; fail "$mode: the tone did not play through (recording kept in e2e_qj47r_sound_$mode.raw, 16-bit mono, 64000 Hz)"; }
 }

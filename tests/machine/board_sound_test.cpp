@@ -208,7 +208,8 @@ TEST(BoardSound, AStreamingOutputGetsExactlyWhatTheMachineRecorded) {
     ASSERT_NE(device.Server(), nullptr);
     EXPECT_EQ(p.RingLag(), 0) << "no starting lag to hand on";
     rig.LoadProgram(ToneThenSilence(Periods));
-    rig.RunSlices(40); // 400 ms
+    rig.RunSlices(40);                  // 400 ms
+    device.Buffer()->Stream()->Flush(); // as the driver does after a tick
     const std::vector<std::int16_t> handed = device.Server()->Handed();
     ASSERT_FALSE(handed.empty());
     EXPECT_EQ(handed.front(), TQJ47R::HighSample) << "the tone from the first entry on";

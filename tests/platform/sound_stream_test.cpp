@@ -68,20 +68,32 @@ std::vector<std::size_t> Runs(const std::vector<std::int16_t>& s) {
 
 class StreamTest : public ::testing::Test {
   protected:
+    // Hands the samples on and flushes them to the output.
     void Hand(const std::vector<std::int16_t>& samples) {
         const std::vector<std::uint8_t> bytes = Bytes(samples);
         Stream.Hand(bytes.data(), bytes.size());
+        Stream.Flush();
     }
     std::shared_ptr<RecordingOutput> Output = std::make_shared<RecordingOutput>();
     SoundStream Stream{Output, 64000};
 };
 
-TEST_F(StreamTest, WithNothingAskedEverySampleGoesOnAsItCame) {
-    const std::vector<std::int16_t> tone = Tone(100);
-    Hand(tone);
-    Hand({});
+// Every sample goes on as it came, in batches of a tick's worth: a refill's
+// dozen samples wait for the batch or the driver's flush.
+TEST_F(StreamTest, WithNothingAskedEverySampleGoesOnAsItCameInBatches) {
+    const std::vector<std::int16_t> tone = Tone(101); // 5252 samples: 8 batches of 650 and 52
+    for (std::size_t at = 0; at < tone.size(); at += 13) {
+        const std::vector<std::uint8_t> bytes =
+            Bytes({tone.begin() + std::ptrdiff_t(at),
+                   tone.begin() + std::ptrdiff_t(std::min(at + 13, tone.size()))});
+        Stream.Hand(bytes.data(), bytes.size());
+    }
+    EXPECT_EQ(Output->Writes, int(tone.size() / 650)) << "a write each time a batch gathered";
+    EXPECT_GE(Output->Samples.size(), tone.size() - SoundStream::FlushSamples);
+    Stream.Flush();
+    Stream.Flush();
     EXPECT_EQ(Output->Samples, tone);
-    EXPECT_EQ(Output->Writes, 1) << "one write a hand-over, none for nothing";
+    EXPECT_EQ(Output->Writes, int(tone.size() / 650) + 1) << "the rest at the flush, nothing for nothing";
     EXPECT_EQ(Stream.Totals().Handed, tone.size());
 }
 
@@ -96,6 +108,7 @@ TEST_F(StreamTest, TheRateDropsOrRepeatsSingleSamplesEvenlyUpToItsBound) {
         EXPECT_EQ(stream.RateAdjust(), adjust > 0 ? SoundStream::MaxRateAdjust : -SoundStream::MaxRateAdjust);
         const std::vector<std::uint8_t> bytes = Bytes(Tone(1231)); // 64012 samples
         stream.Hand(bytes.data(), bytes.size());
+        stream.Flush();
         const auto changed = adjust > 0 ? stream.Totals().Dropped : stream.Totals().Repeated;
         EXPECT_NEAR(double(changed), 64012 * SoundStream::MaxRateAdjust, 1);
         EXPECT_EQ(output->Samples.size(), adjust > 0 ? 64012 - changed : 64012 + changed);
@@ -165,6 +178,7 @@ TEST(StreamingBuffer, HandsEachWriteOnAtItsUnlockAndTheCursorFollows) {
     std::copy_n(bytes.begin() + n1, n2, p2);
     EXPECT_TRUE(output->Samples.empty()) << "nothing before the unlock";
     ASSERT_TRUE(buffer.Unlock(p1, n1, p2, n2));
+    buffer.Stream()->Flush();
     EXPECT_EQ(output->Samples, written);
     std::uint32_t cursor = 0;
     ASSERT_TRUE(buffer.GetCurrentPosition(cursor));

@@ -7,6 +7,7 @@
 #include "platform_qt/pulse_sound_device.h"
 
 #include "fixtures/scoped_env.h"
+#include "support/processes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <optional>
 #include <cstdlib>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -72,9 +72,10 @@ class PulseServer : public ::testing::Test {
         Socket = runtime + "/pulse-test";
         const std::string sink = "module-null-sink sink_name=test rate=64000 channels=1 format=s16le";
         const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + Socket;
-        Server = Start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                        "--disable-shm=yes", "--log-target=stderr", "--log-level=error", "-L", sink.c_str(),
-                        "-L", native.c_str()});
+        Server = test_support::StartChild({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                           "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
+                                           "--log-level=error", "-L", sink, "-L", native});
+        if (Server < 0) return; // not installed
         Env = new fixtures::ScopedEnv("PULSE_SERVER", ("unix:" + Socket).c_str());
         const bool answers = WaitFor(
             [] {
@@ -87,8 +88,8 @@ class PulseServer : public ::testing::Test {
             },
             10s);
         if (!answers || Server < 0) return;
-        Reader = Start(
-            {"parec", "-d", "test.monitor", "--latency-msec=10", "--raw", "--file-format=wav", "/dev/null"});
+        Reader = test_support::StartChild({"parec", "-d", "test.monitor", "--latency-msec=10", "--raw"}, {},
+                                          "/dev/null");
         std::this_thread::sleep_for(3s);
     }
     static void TearDownTestSuite() {
@@ -106,18 +107,6 @@ class PulseServer : public ::testing::Test {
             GTEST_SKIP() << "PulseAudio or its tools are not installed, or do not start";
         device_ = platform_qt::PulseSoundDevice::Connect("qj47r test");
         ASSERT_NE(device_, nullptr);
-    }
-
-    // Starts a program that ends with the test program; -1 when it cannot run.
-    static pid_t Start(std::vector<const char*> argv) {
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            execvp(argv[0], const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
-        return pid;
     }
 
     std::shared_ptr<platform::LoopingSoundBuffer> Buffer() {
@@ -138,6 +127,7 @@ class PulseServer : public ::testing::Test {
             at = (at + n) % buffer.Size();
             done += n;
         }
+        buffer.Stream()->Flush();
     }
 
     static inline pid_t Server = -1, Reader = -1;

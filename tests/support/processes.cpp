@@ -37,8 +37,30 @@ void EndWithParent(pid_t parent) noexcept {
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
 }
 
+namespace {
+
+// The program `name` names: itself when it holds a slash, else the first
+// executable file of that name in a folder of PATH; "" when there is none.
+std::string ProgramPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t from = 0; from <= folders.size();) {
+        const std::size_t to = std::min(folders.find(':', from), folders.size());
+        const std::string candidate = (to > from ? folders.substr(from, to - from) : ".") + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        from = to + 1;
+    }
+    return {};
+}
+
+} // namespace
+
 pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& output) {
+    if (argv.empty()) return -1;
+    const std::string program = ProgramPath(argv[0]);
+    if (program.empty()) return -1;
     // Everything the child needs, made before the fork: after it the child
     // may only make async-signal-safe calls.
     std::vector<std::string> settings = env;
@@ -73,7 +95,7 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::st
         const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0 || ::dup2(file, STDERR_FILENO) < 0) ::_exit(127);
     }
-    ::execve(args[0], args.data(), envp.data());
+    ::execve(program.c_str(), args.data(), envp.data());
     ::_exit(127);
 }
 

@@ -21,12 +21,13 @@ std::optional<unsigned long long> StartTimeOf(pid_t pid);
 // Async-signal-safe. A change of user clears it: call it after one.
 void EndWithParent(pid_t parent) noexcept;
 
-// Starts the program at the path argv[0] with these arguments, as a child that
+// Starts the program argv[0] (a path, or a name looked up in PATH) with these
+// arguments, as a child that
 // ends with the test program, in the test program's environment with the
 // settings "NAME=value" of `env` added or in place of the test program's own,
 // with the signals the test program ends on at their default actions, and
 // with its standard output and error into the file `output` where one is
-// named: its pid, or -1.
+// named: its pid, or -1 (no such program).
 pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                  const std::string& output = "");
 

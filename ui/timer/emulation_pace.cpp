@@ -35,6 +35,7 @@ void TEmulationPace::Start() {
 }
 
 std::int64_t TEmulationPace::Elapsed(std::int64_t rate) {
+    rate_ = rate;
     const time_point now = clock_->Now();
     const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastTick_);
     figures_.LongestBetweenTicks = std::max<Ms>(figures_.LongestBetweenTicks, since);
@@ -86,6 +87,7 @@ void TEmulationPace::AttachSound(platform::SoundStream& stream) {
 
 void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     AttachSound(stream);
+    stream.Flush();
     const time_point now = clock_->Now();
     const double seconds = std::chrono::duration<double>(now - lastSound_).count();
     lastSound_ = now;
@@ -116,8 +118,10 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
 
     if (!level.Playing) return; // filling up to the start level
     const double off = level.QueuedMs - targetMs_;
-    if (off > OverrunMs) {
-        // Only a machine faster than real time makes this much: back to the target at once.
+    if (off > OverrunMs && rate_ > TStatesPerSecond) {
+        // A machine faster than real time: back to the target at once. (At
+        // real time the queue is never this far over but after a catch-up of
+        // a long hold-up, and that sound is played whole.)
         stream.Drop(static_cast<std::size_t>(off * stream.SampleRate() / 1000));
         offTargetMs_ = 0;
         stream.SetStretchAdjust(0);

@@ -62,7 +62,9 @@ class TEmulationPace {
     static constexpr double RateWindowMs = 10;
     // A queue nearer its target than this is left as it is in silent stretches.
     static constexpr double StretchDeadBandMs = 2;
-    static constexpr double OverrunMs = 100; // beyond the target: the machine outran real time
+    // Beyond the target by this much while the machine runs faster than real
+    // time (by hand): the excess is dropped at once.
+    static constexpr double OverrunMs = 100;
 
     // `clock` null: the steady clock.
     explicit TEmulationPace(std::shared_ptr<TTimerClock> clock = nullptr);
@@ -113,7 +115,8 @@ class TEmulationPace {
 
     std::shared_ptr<TTimerClock> clock_;
     time_point started_{}, lastTick_{};
-    std::int64_t remainderNs_ = 0; // wall time not yet turned into whole T-states
+    std::int64_t remainderNs_ = 0;         // wall time not yet turned into whole T-states
+    std::int64_t rate_ = TStatesPerSecond; // of the last tick: T-states a second of wall time
     TFigures figures_;
 
     // The sound's rule.

@@ -48,6 +48,7 @@ class PaceTest : public ::testing::Test {
         const std::vector<std::uint8_t> bytes(2 * samples, 0);
         const std::size_t before = Output->Written;
         Stream.Hand(bytes.data(), bytes.size());
+        Stream.Flush();
         return Output->Written - before;
     }
 
@@ -167,11 +168,20 @@ TEST_F(PaceTest, TheQueueIsBroughtToItsTargetInSilenceAndByTheRate) {
 }
 
 // A machine run faster than real time by hand makes more sound than plays:
-// beyond the target by more than the overrun, the excess goes at once.
+// beyond the target by more than the overrun, the excess goes at once. At real
+// time a queue as far over (after the catch-up of a long hold-up) is played
+// whole, its silences shortened.
 TEST_F(PaceTest, TheExcessOfAMachineFasterThanRealTimeIsDroppedAtOnce) {
     Pace.AttachSound(Stream);
+    Clock->Advance(10ms);
+    Pace.AutomaticBudget(0, 0);
+    SoundTick(70 + TEmulationPace::OverrunMs + 130);
+    EXPECT_EQ(HandSilence(640), 480u) << "at real time nothing is dropped but in silence";
+
+    Clock->Advance(10ms);
+    Pace.ManualBudget(80001); // faster than real time
     SoundTick(70 + TEmulationPace::OverrunMs - 1);
-    EXPECT_EQ(HandSilence(640), 480u) << "past the first 5 ms of silence, every other sample goes";
+    EXPECT_EQ(HandSilence(640), 320u) << "the silence goes on: every other sample goes";
     SoundTick(70 + TEmulationPace::OverrunMs + 30);
     EXPECT_EQ(HandSilence(64 * 130), 0u) << "130 ms dropped";
     EXPECT_EQ(HandSilence(640), 640u);
