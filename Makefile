@@ -2,9 +2,9 @@
 # Both install what is missing on a Debian machine first.
 
 PACKAGES := build-essential cmake ninja-build g++ clang libclang-rt-14-dev \
-            qt6-base-dev qt6-multimedia-dev libgl-dev libgtest-dev libbenchmark-dev z80asm \
+            qt6-base-dev libpulse-dev pkg-config libgl-dev libgtest-dev libbenchmark-dev z80asm \
             xvfb xdotool imagemagick fonts-dejavu-core xauth clang-format \
-            pulseaudio pulseaudio-utils openbox x11-utils
+            pulseaudio pulseaudio-utils openbox x11-utils x11-xserver-utils libxcb-xkb-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 
@@ -42,6 +42,9 @@ test: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 300 -j $(JOBS)
+	@echo "The machine's pace and the sound's delay, as the timed tests measured them:"
+	@grep -hE '^(pace|sound|running|stopped): ' $(TEST_DIR)/Testing/Temporary/LastTest.log | \
+	  grep -vE 'hold-ups of|the emulator' || true
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 tests/run_whole.sh $(TEST_DIR)
 
 bench: deps $(RUN_DIR)/build.ninja

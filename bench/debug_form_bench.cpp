@@ -23,6 +23,7 @@
 // server.
 #include <benchmark/benchmark.h>
 
+#include "fixtures/paced_ticks.h"
 #include "fixtures/program_machine.h"
 #include "bench/window_bench.h"
 #include "machine/machine_services.h"
@@ -84,10 +85,10 @@ struct Bench {
                std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents();
     }
-    // One tick as the timer runs it: DoCPU, then the event loop (which repaints
-    // a shown window).
+    // One tick as the timer runs it, 10 ms after the last on the clock of the
+    // emulation's pace: DoCPU, then the event loop (which repaints a shown window).
     void Tick() {
-        Debug.DoCPU();
+        Paced.Tick();
         QCoreApplication::processEvents();
     }
     // The same tick in its two parts, timed apart: the machine's run of the
@@ -126,6 +127,7 @@ struct Bench {
     fixtures::ProgramMachine Program;
     TConfigForm Config;
     TDebugForm Debug;
+    fixtures::PacedTicks Paced{Debug};
 };
 
 // The stopped refresh, the grid scrolled to 0x1000 (past the program).

@@ -144,6 +144,24 @@ std::array<std::uint8_t, 4> Fields(const TQJ47RSettings& s) {
     return {s.RamExpansion, s.Graphics1, s.Graphics2, s.ScanDouble};
 }
 
+// The four values as the file holds them.
+TSettingValues ValuesOf(const TQJ47RSettings& s) {
+    const auto fields = Fields(s);
+    TSettingValues values;
+    for (int i = 0; i < 4; ++i)
+        values.emplace_back(SettingNames[i], fields[i] ? "TRUE" : "FALSE");
+    return values;
+}
+
+// The names of the settings that are on in one and off in the other.
+std::vector<std::string> Differing(const TQJ47RSettings& a, const TQJ47RSettings& b) {
+    const auto x = Fields(a), y = Fields(b);
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i)
+        if (!x[i] != !y[i]) names.emplace_back(SettingNames[i]);
+    return names;
+}
+
 // "A", "A and B", "A, B and C".
 std::string Listed(const std::vector<std::string>& names) {
     std::string s;
@@ -153,8 +171,46 @@ std::string Listed(const std::vector<std::string>& names) {
 }
 
 // " from FILE" (or " to FILE"); nothing when no home, and so no file, is known.
-std::string FileOf(const TSettingsStore& store, const char* preposition) {
-    return store.FilePath().empty() ? std::string() : std::string(preposition) + store.FilePath();
+std::string FileOf(const std::string& file, const char* preposition) {
+    return file.empty() ? std::string() : std::string(preposition) + file;
+}
+
+// Where the settings go, and why they did not or would not: Reason is "" when
+// they are kept. LeftAsItIs: the store refused, before touching the file.
+struct TSettingsSave {
+    std::string File; // "" when no home is known
+    std::string Reason;
+    bool LeftAsItIs = false;
+};
+
+// What a save of the settings to the file LoadSettings read (file, which it
+// found unreadable when readProblem says why) does or would do; write false
+// only looks.
+TSettingsSave TrySave(const TQJ47RSettings& settings, const std::string& file, const std::string& readProblem,
+                      bool write) {
+    TSettingsSave save;
+    // A file that could not be read at the load is never written, whatever it holds now.
+    if (!readProblem.empty()) {
+        save.File = file;
+        save.Reason = file.empty()
+                          ? readProblem
+                          : "the file could not be read when the emulator started (" + readProblem + ")";
+        save.LeftAsItIs = !file.empty();
+        return save;
+    }
+    TSettingsStore store = SettingsStore();
+    save.File = store.FilePath();
+    const TSettingValues values = ValuesOf(settings);
+    if (write ? store.WriteStrings(values) : store.CanWrite(values)) return save;
+    save.Reason = store.LastError;
+    save.LeftAsItIs = store.Refused;
+    return save;
+}
+
+// "The settings could not be saved to FILE: REASON, so it is left as it is".
+std::string NotSaved(const char* what, const TSettingsSave& save, bool leftAsItIs) {
+    return std::string(what) + FileOf(save.File, " to ") + ": " + save.Reason +
+           (leftAsItIs && save.LeftAsItIs ? ", so it is left as it is" : "");
 }
 } // namespace
 
@@ -171,10 +227,11 @@ void TQJ47R::LoadSettings() {
     for (int i = 0; i < 4; ++i)
         *fields[i] = SettingOn(texts[i]);
     SettingsUnreadable.clear();
+    SettingsReadProblem = store.ReadProblem;
     // What an unreadable file holds is unknown: the machine runs on the
     // defaults (which the texts then are) and leaves the file alone.
     if (!store.ReadProblem.empty())
-        SettingsUnreadable = "The settings could not be read" + FileOf(store, " from ") + ": " +
+        SettingsUnreadable = "The settings could not be read" + FileOf(store.FilePath(), " from ") + ": " +
                              store.ReadProblem + ".\nThe emulator runs on its default settings and " +
                              (store.FilePath().empty() ? "keeps none." : "leaves the file as it is.");
     SettingsAdded = store.Added;
@@ -184,36 +241,35 @@ void TQJ47R::LoadSettings() {
 }
 
 std::string TQJ47R::SaveSettings() {
-    if (!SettingsUnreadable.empty()) return {};
-    TSettingsStore store = SettingsStore();
-    const auto fields = Fields(Setting);
-    TSettingValues values;
-    for (int i = 0; i < 4; ++i)
-        values.emplace_back(SettingNames[i], fields[i] ? "TRUE" : "FALSE");
-    if (store.WriteStrings(values)) {
+    const TSettingsSave save = TrySave(Setting, SettingsFile, SettingsReadProblem, true);
+    if (save.Reason.empty()) {
         SettingsHeld = Setting;
         return {};
     }
-    const std::string failure =
-        "The settings could not be saved" + FileOf(store, " to ") + ": " + store.LastError;
-    if (SettingsAdded.empty() || store.FilePath() != SettingsFile)
-        return store.Refused ? failure + ", so it is left as it is" : failure;
-    // The file is not as this run found it: what the load added is told, and
-    // which of the settings now differ from what it holds.
-    std::vector<std::string> lost;
-    const auto held = Fields(SettingsHeld);
-    for (int i = 0; i < 4; ++i)
-        if (!fields[i] != !held[i]) lost.emplace_back(SettingNames[i]);
-    std::string message = failure + ".\nWhen the emulator started, it added " + Listed(SettingsAdded) +
-                          " to the file as " + DefaultSettingText;
-    if (lost.empty()) return message + ".";
-    return message + "; your " + (lost.size() == 1 ? "setting of " : "settings of ") + Listed(lost) +
+    // The file, left as it was, holds what the machine runs on (as far as
+    // this run knows): nothing of the user's is lost, and nothing is told.
+    const std::vector<std::string> lost = Differing(Setting, SettingsHeld);
+    if (lost.empty()) return {};
+    // A file that is not as this run found it names what the load added.
+    const bool added = !SettingsAdded.empty() && save.File == SettingsFile;
+    return NotSaved("The settings could not be saved", save, !added) + ".\n" +
+           (added ? "When the emulator started, it added " + Listed(SettingsAdded) + " to the file as " +
+                        DefaultSettingText + "; your"
+                  : "Your") +
+           (lost.size() == 1 ? " setting of " : " settings of ") + Listed(lost) +
            (lost.size() == 1 ? " is" : " are") + " not kept.";
 }
 
 std::string TQJ47R::WriteSettings() {
     SettingsWritten = true;
     return SaveSettings();
+}
+
+std::string TQJ47R::SettingsNotKept(const TQJ47RSettings& settings) {
+    if (Differing(settings, SettingsHeld).empty()) return {};
+    const TSettingsSave save = TrySave(settings, SettingsFile, SettingsReadProblem, false);
+    if (save.Reason.empty()) return {};
+    return NotSaved("This change cannot be saved", save, true) + ".\nIt holds for this run only.";
 }
 
 void TQJ47R::SetSettings(const TQJ47RSettings& settings) {

@@ -28,6 +28,7 @@ class TBitmap32;
 namespace platform {
 class SoundDevice;
 class LoopingSoundBuffer;
+class SoundStream;
 } // namespace platform
 
 // The board's memories and inputs, shared with the debugger, the loader and the
@@ -79,8 +80,7 @@ class TQJ47R final : public z80cpu {
     static constexpr int RefillPeriod = 1600;
     static constexpr int SampleRate = 64000;
     static constexpr std::uint32_t SoundBufferBytes = 10000;
-    static constexpr std::uint32_t SilenceMargin = 2560; // 20 ms kept written ahead of the play cursor
-    static constexpr std::int16_t HighSample = -24576;   // 0xA000
+    static constexpr std::int16_t HighSample = -24576; // 0xA000
 
     // ---- The board as a whole (qj47r.cpp) ----
 
@@ -101,13 +101,19 @@ class TQJ47R final : public z80cpu {
     // When the file exists but cannot be read, the defaults, and nothing is
     // written to it until the next load.
     void LoadSettings();
-    // Writes the four settings; "" when written (or not to be written, see
-    // LoadSettings), else the message for the user naming the file and why,
-    // and, when the load added values to it, which of the settings it holds
-    // are this run's and which are not kept.
+    // Writes the four settings (never into a file the load could not read).
+    // "" when written, or when the file, left as it is, holds the settings the
+    // machine runs on as far as this run knows; else the message for the user
+    // naming the file, why, and the settings changed in this run that are not
+    // kept (and, when the load added values to the file, those).
     std::string SaveSettings();
     // SaveSettings for the program's exit: the destructor then writes no more.
     std::string WriteSettings();
+    // Whether a save would keep the settings given, looked at without writing
+    // (a full disc shows only in the save): "" when it would or when they are
+    // what the file holds, else the message for the user naming the file and
+    // why, and that they hold for this run only.
+    std::string SettingsNotKept(const TQJ47RSettings& settings);
     // The message for the user when the settings file could not be read at
     // the last load; "" when it was read or did not exist.
     std::string SettingsProblem() const { return SettingsUnreadable; }
@@ -130,10 +136,13 @@ class TQJ47R final : public z80cpu {
     TMachineServices& Host() const { return *Services; }
 
     // The emulation driver's calls to the speaker (qj47r_sound.cpp). While the
-    // emulation is stopped the sound output is paused, since the looping buffer
-    // would replay what it holds; Run resumes it.
+    // emulation is stopped the sound output is paused (it keeps what it holds);
+    // Run resumes it.
     void PauseSound();
     void ResumeSound();
+    // The stream to the sound server; null without sound, or when the output
+    // does not stream. The emulation's pace keeps its queue on target.
+    platform::SoundStream* SoundStream() const;
     // Passes the last refill's counters to the I/O monitor: once per slice,
     // rather than at every refill.
     void ShowSoundCounters();
@@ -172,6 +181,7 @@ class TQJ47R final : public z80cpu {
     std::string RomFolder;
     TQJ47RSettings Setting;
     std::string SettingsUnreadable;
+    std::string SettingsReadProblem; // why the load could not read the file
     // The values LoadSettings added to its file with their defaults, that
     // file, and the settings it holds as far as this run knows (after the
     // load with those added, after a save what it wrote).

@@ -2,22 +2,22 @@
 // 16-bit samples in a looping sound buffer from the last write position up to
 // the play cursor.
 //
-// The player's index into SpeakerRing trails the recorder's. A refill never
-// takes more entries than were recorded (the buffer's unplayed part takes up
-// the slack until later refills top it up), and when the recorder has run far
-// ahead (the machine running faster than real time, or the device stalled) the
-// player skips forward as the recorder goes, so neither index can lap the other.
-// When the recorder falls behind the output instead, the write position moves a
-// little ahead of the play cursor over silence; and every refill fills the rest
-// of the free part with silence, so that the looping buffer never plays its old
-// content again, however long the output runs on alone.
+// A refill never takes more entries than were recorded: the player's index
+// into SpeakerRing trails the recorder's, and what was not taken waits for a
+// later refill. When the output does not take the sound (a device that stands
+// still) and the recorder runs far ahead, the player skips forward as the
+// recorder goes, so neither index can lap the other.
+//
+// The desktop's output streams (platform/sound_stream.h): it takes each refill
+// at once, so a refill finds the whole buffer free and hands on everything
+// recorded since the last one. No silence is ever written: the sound server
+// plays silence only where the machine did not run.
 #include "machine/qj47r.h"
 
 #include "platform/sound_buffer.h"
 #include "machine/machine_services.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -25,7 +25,7 @@ void TQJ47R::InitSound() {
     SecondaryBuffer.reset();
     SoundWritePos = 0;
     LastCursor = 0;
-    Unplayed = SoundBufferBytes;
+    Unplayed = SoundBufferBytes; // a looping buffer starts full of silence
     if (!SoundOutput) return;
     platform::SoundFormat format;
     format.SampleRate = SampleRate;
@@ -33,11 +33,18 @@ void TQJ47R::InitSound() {
     format.BitsPerSample = 16;
     auto buffer = SoundOutput->CreateLoopingBuffer(format, SoundBufferBytes);
     if (!buffer || !buffer->Play()) return; // sound stays off; the machine runs silently
+    // A stream starts with what the machine records from now on: the ring's
+    // starting lag would only be silence at the head of the server's queue,
+    // kept there as delay for good.
+    if (buffer->Stream()) {
+        RingReadIndex = RingWriteIndex;
+        Unplayed = 0;
+    }
     SecondaryBuffer = std::move(buffer);
 }
 
-// The recorder ran far ahead of the player (the machine faster than real time,
-// or the output stalled): the player goes on from the recent sound.
+// The recorder ran far ahead of the player (the output stands still): the
+// player goes on from the recent sound.
 void TQJ47R::SkipSpeakerBacklog() {
     RingReadIndex = RingWriteIndex - RingStartLag;
     if (RingReadIndex < 0) RingReadIndex += RingSize;
@@ -50,48 +57,32 @@ void TQJ47R::UpdateSound() {
     if (!SecondaryBuffer->GetCurrentPosition(cursor)) cursor = 0;
     cursor %= size;
 
-    // Equal positions: everything up to the cursor is written and not yet played.
+    // Equal positions: everything up to the cursor is written and not yet played,
     std::uint32_t free = cursor >= SoundWritePos ? cursor - SoundWritePos : size - (SoundWritePos - cursor);
-    // Unless the output ran past all that was written ahead of it at the last
-    // refill (a stalled window thread): then all of it has played, and so has
-    // the silence after it, and writing starts again at the cursor.
+    // unless the output has played all that was written ahead of it at the
+    // last refill (a streaming output takes it at once; a stalled window
+    // thread lets a looping one run past it): then writing starts at the cursor.
     const std::uint32_t moved = cursor >= LastCursor ? cursor - LastCursor : size - (LastCursor - cursor);
-    if (moved > Unplayed) {
+    if (moved >= Unplayed) {
         SoundWritePos = cursor;
         free = size;
     }
     LastCursor = cursor;
     Unplayed = size - free;
-    free &= ~1u; // whole samples
     const std::uint32_t recorded = 2u * static_cast<std::uint32_t>(RingLag());
-    std::uint32_t bytes = free < recorded ? free : recorded;
-    // When the output has played nearly all that was written, the rest of the
-    // ring would replay old sound: keep a margin of silence ahead of it.
-    const std::uint32_t unplayed = size - free + bytes;
-    if (unplayed < SilenceMargin) bytes += std::min(free - bytes, SilenceMargin - unplayed);
-    if (free == 0) return;
+    const std::uint32_t bytes = std::min(free & ~1u, recorded);
+    if (bytes == 0) return;
 
-    // The whole free part is written: after the recorded entries it is silence,
-    // so that an output that runs past them (the window thread stalled) plays
-    // silence rather than the buffer's old content. Later refills overwrite it.
     std::uint8_t *part1 = nullptr, *part2 = nullptr;
     std::uint32_t size1 = 0, size2 = 0;
-    if (!SecondaryBuffer->Lock(SoundWritePos, free, &part1, &size1, &part2, &size2)) {
+    if (!SecondaryBuffer->Lock(SoundWritePos, bytes, &part1, &size1, &part2, &size2)) {
         // One more try after bringing the buffer back; then this refill is skipped.
         SecondaryBuffer->Restore();
         if (!SoundPaused) SecondaryBuffer->Play();
-        if (!SecondaryBuffer->Lock(SoundWritePos, free, &part1, &size1, &part2, &size2)) return;
+        if (!SecondaryBuffer->Lock(SoundWritePos, bytes, &part1, &size1, &part2, &size2)) return;
     }
-    // The recorded entries first, then silence.
-    int fromRing = static_cast<int>(std::min(bytes, recorded) / 2);
-    for (auto [part, partSize] : {std::pair{part1, size1}, std::pair{part2, size2}}) {
-        if (!part || !partSize) continue;
-        const int samples = static_cast<int>(partSize / 2);
-        const int taken = std::min(samples, fromRing);
-        if (taken > 0) FillSamples(part, taken);
-        std::memset(part + 2 * taken, 0, partSize - 2u * static_cast<std::uint32_t>(taken));
-        fromRing -= taken;
-    }
+    for (auto [part, partSize] : {std::pair{part1, size1}, std::pair{part2, size2}})
+        if (part && partSize) FillSamples(part, static_cast<int>(partSize / 2));
     SecondaryBuffer->Unlock(part1, size1, part2, size2);
 
     SoundWritePos += bytes;
@@ -118,8 +109,9 @@ void TQJ47R::ShowSoundCounters() {
     Services->SetIOLabel(10, std::to_string(SoundCounters.Write));
 }
 
-// The play cursor stands still while paused, so what was written ahead of it
-// plays on after the pause, and the refills go on from where they were.
+// The play cursor stands still while paused (a streaming output's server holds
+// its queue), so what was written ahead of it plays on after the pause, and the
+// refills go on from where they were.
 void TQJ47R::PauseSound() {
     SoundPaused = true;
     if (SecondaryBuffer) SecondaryBuffer->Stop();
@@ -128,4 +120,8 @@ void TQJ47R::PauseSound() {
 void TQJ47R::ResumeSound() {
     SoundPaused = false;
     if (SecondaryBuffer) SecondaryBuffer->Play();
+}
+
+platform::SoundStream* TQJ47R::SoundStream() const {
+    return SecondaryBuffer ? SecondaryBuffer->Stream().get() : nullptr;
 }

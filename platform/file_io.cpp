@@ -301,23 +301,50 @@ bool PlaceUnderFreeName(const std::string& tmp, const std::string& name) {
     return true;
 }
 
+// The file a save of linkOrFile replaces or creates, as it is before the save.
+struct TSaveTarget {
+    std::string FileName; // links followed
+    bool Exists = false;
+    struct stat St {};
+    // Why the save may not go on: "" when nothing stands in its way so far.
+    std::string Refusal;
+};
+
+TSaveTarget SaveTarget(const std::string& linkOrFile) {
+    TSaveTarget t;
+    t.FileName = FinalTarget(linkOrFile);
+    if (t.FileName.empty()) {
+        t.Refusal = "its symbolic links lead nowhere";
+        return t;
+    }
+    t.Exists = SystemCalls().Stat(t.FileName.c_str(), &t.St) == 0;
+    if (t.Exists && !S_ISREG(t.St.st_mode)) t.Refusal = KindRefusal(t.St.st_mode);
+    // Renaming over a file needs only the folder's permission: a file the user
+    // may not write is refused rather than replaced.
+    else if (t.Exists && ::faccessat(AT_FDCWD, t.FileName.c_str(), W_OK, AT_EACCESS) != 0)
+        t.Refusal = ErrorText(errno);
+    return t;
+}
+
 } // namespace
 
-TFileVersion WriteFileAtomic(const std::string& linkOrFile, const void* data, std::size_t size) {
-    const std::string fileName = FinalTarget(linkOrFile);
-    if (fileName.empty()) throw EFCreateError(linkOrFile, "its symbolic links lead nowhere");
+std::string WriteProblem(const std::string& linkOrFile) {
+    const TSaveTarget target = SaveTarget(linkOrFile);
+    if (!target.Refusal.empty()) return target.Refusal;
+    // The temporary file is made in the folder and renamed there.
+    if (::faccessat(AT_FDCWD, FolderOf(target.FileName).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return ErrorText(errno);
+    return {};
+}
 
-    struct stat st {};
-    const bool exists = SystemCalls().Stat(fileName.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) throw EFCreateError(linkOrFile, KindRefusal(st.st_mode));
-    // Renaming over a file needs only the folder's permission: a file the user
-    // may not write is refused here rather than replaced.
-    if (exists && ::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0)
-        throw EFCreateError(linkOrFile, ErrorText(errno));
+TFileVersion WriteFileAtomic(const std::string& linkOrFile, const void* data, std::size_t size) {
+    const TSaveTarget target = SaveTarget(linkOrFile);
+    if (!target.Refusal.empty()) throw EFCreateError(linkOrFile, target.Refusal);
+    const std::string& fileName = target.FileName;
 
     // A replaced file keeps its permissions.
-    const TTemporary tmp =
-        WriteTemporary(fileName, linkOrFile, data, size, exists ? st.st_mode & 07777 : NewFileMode());
+    const TTemporary tmp = WriteTemporary(fileName, linkOrFile, data, size,
+                                          target.Exists ? target.St.st_mode & 07777 : NewFileMode());
     if (SystemCalls().Rename(tmp.Path.c_str(), fileName.c_str()) != 0) {
         const int error = errno;
         ::unlink(tmp.Path.c_str());

@@ -68,6 +68,11 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName, std::uint64
 // EFCreateError with the reason on failure, with the target untouched.
 TFileVersion WriteFileAtomic(const std::string& fileName, const void* data, std::size_t size);
 
+// Why WriteFileAtomic could not write the file now, as far as can be told
+// without writing: the reason it would give, or "" when nothing stands in its
+// way. A write may still fail for what only writing shows (a full disc).
+std::string WriteProblem(const std::string& fileName);
+
 // Writes size bytes to a new file in folder, written whole and flushed to disc
 // before it gets its name: the first of nameFor(1), nameFor(2), ...
 // nameFor(attempts) that no file has at that moment. A name that another

@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -200,6 +203,10 @@ bool ReadText(const std::string& path, std::string* text, std::string* problem) 
     }
 }
 
+std::string FolderNotMade(const std::filesystem::path& folder, const std::string& reason) {
+    return "the folder " + folder.string() + " cannot be created: " + reason;
+}
+
 std::string& Folder() {
     static std::string folder;
     return folder;
@@ -248,7 +255,11 @@ std::string TSettingsStore::ReadString(const std::string& name, const std::strin
     return ReadStrings({{name, defaultText}}).front();
 }
 
-bool TSettingsStore::WriteStrings(const TSettingValues& values) {
+bool TSettingsStore::WriteStrings(const TSettingValues& values) { return Write(values, true); }
+
+bool TSettingsStore::CanWrite(const TSettingValues& values) { return Write(values, false); }
+
+bool TSettingsStore::Write(const TSettingValues& values, bool write) {
     ReadProblem.clear();
     LastError.clear();
     Refused = false;
@@ -258,10 +269,10 @@ bool TSettingsStore::WriteStrings(const TSettingValues& values) {
         Refused = true;
         return false;
     }
-    return Store(old, values);
+    return Store(old, values, write);
 }
 
-bool TSettingsStore::Store(const std::string& old, const TSettingValues& values) {
+bool TSettingsStore::Store(const std::string& old, const TSettingValues& values, bool write) {
     TIniText ini(old);
     for (const auto& [name, text] : values)
         ini.Set(Section, name, text);
@@ -274,12 +285,13 @@ bool TSettingsStore::Store(const std::string& old, const TSettingValues& values)
         Refused = true;
         return false;
     }
+    if (!write) return CouldWrite();
 
     const auto folder = std::filesystem::path(Path).parent_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        LastError = "the folder " + folder.string() + " cannot be created: " + ec.message();
+        LastError = FolderNotMade(folder, ec.message());
         return false;
     }
     try {
@@ -289,6 +301,28 @@ bool TSettingsStore::Store(const std::string& old, const TSettingValues& values)
         return false;
     }
     return true;
+}
+
+bool TSettingsStore::CouldWrite() {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(Path).parent_path();
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+        LastError = platform::WriteProblem(Path);
+        return LastError.empty();
+    }
+    // The folders missing are made in the nearest one that exists.
+    fs::path made = folder;
+    while (!fs::exists(made, ec) && made.has_relative_path())
+        made = made.parent_path();
+    int error = 0;
+    if (!fs::is_directory(made, ec))
+        error = ENOTDIR;
+    else if (::faccessat(AT_FDCWD, made.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        error = errno;
+    if (error != 0)
+        LastError = FolderNotMade(folder, std::error_code(error, std::generic_category()).message());
+    return error == 0;
 }
 
 bool TSettingsStore::WriteString(const std::string& name, const std::string& text) {

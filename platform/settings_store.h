@@ -10,7 +10,8 @@
 // never written: what it holds is unknown, and a write would lose it. Nor is a
 // file written that would be larger than MaxFileSize, which is all a read takes.
 // A read that finds values missing stores all of them with their defaults or,
-// when the file cannot take them all, none.
+// when the file cannot take them all, none. CanWrite tells, without writing,
+// whether a write would happen.
 // Failures never raise; they are told in ReadProblem and LastError.
 #pragma once
 
@@ -50,6 +51,10 @@ class TSettingsStore {
     // MaxFileSize, or cannot be written), and LastError says why.
     bool WriteStrings(const TSettingValues& values);
     bool WriteString(const std::string& name, const std::string& text);
+    // Whether WriteStrings would write the values now, as far as can be told
+    // without writing (a full disc shows only in the write): false with
+    // LastError and Refused as that write would leave them. Nothing is written.
+    bool CanWrite(const TSettingValues& values);
 
     // The system's reason why the file, which exists, could not be read by the
     // last call; empty when it was read or does not exist.
@@ -63,8 +68,14 @@ class TSettingsStore {
     std::vector<std::string> Added;
 
   private:
-    // Writes the values into the file, whose text was read as old.
-    bool Store(const std::string& old, const TSettingValues& values);
+    // WriteStrings, or with write false its check.
+    bool Write(const TSettingValues& values, bool write);
+    // Writes the values into the file, whose text was read as old; with write
+    // false, only tells whether that would happen.
+    bool Store(const std::string& old, const TSettingValues& values, bool write = true);
+    // Whether the file could be written now (its folder made first when it
+    // has none), as far as can be told without writing; LastError says why not.
+    bool CouldWrite();
 
     std::string Path;
     std::string Section;

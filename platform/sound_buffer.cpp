@@ -8,16 +8,24 @@ namespace platform {
 LoopingSoundBuffer::LoopingSoundBuffer(const SoundFormat& format, uint32_t sizeBytes)
     : format_(format), ring_(std::max<uint32_t>(sizeBytes, 1), 0), staging_(ring_.size(), 0) {}
 
+void LoopingSoundBuffer::StreamTo(std::shared_ptr<SoundStream> stream) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stream_ = std::move(stream);
+    if (stream_) stream_->Hold(!playing_);
+}
+
 bool LoopingSoundBuffer::Play() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (lost_) return false;
     playing_ = true;
+    if (stream_) stream_->Hold(false);
     return true;
 }
 
 void LoopingSoundBuffer::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     playing_ = false;
+    if (stream_) stream_->Hold(true);
 }
 
 bool LoopingSoundBuffer::IsPlaying() const {
@@ -71,6 +79,14 @@ bool LoopingSoundBuffer::Unlock(uint8_t* part1, uint32_t size1, uint8_t* part2, 
     if (part2 == staging_.data() && second) {
         std::memcpy(ring_.data(), part2, std::min(size2, second));
     }
+    if (stream_ && !lost_) {
+        // The device takes the region at once, in order, whole samples only.
+        const uint32_t whole = lockBytes_ & ~1u;
+        const uint32_t run1 = std::min(whole, first);
+        stream_->Hand(ring_.data() + lockOffset_, run1);
+        if (whole > run1) stream_->Hand(ring_.data(), whole - run1);
+        playCursor_ = (lockOffset_ + whole) % size;
+    }
     return !lost_;
 }
 
@@ -80,6 +96,7 @@ bool LoopingSoundBuffer::Restore() {
     locked_ = false;
     playing_ = false;
     std::fill(ring_.begin(), ring_.end(), 0);
+    if (stream_) stream_->Hold(true);
     return true;
 }
 

@@ -2,9 +2,16 @@
 // bytes that an output device plays at its play cursor, round and round, while the
 // program locks the region behind the cursor, writes fresh samples there and
 // unlocks it. Devices: a null one (no output), a virtual one for tests that moves
-// the play cursor by hand and keeps what it played, and the Qt Multimedia one in
-// platform_qt/.
+// the play cursor by hand and keeps what it played, and the desktop's sound
+// server in platform_qt/.
+//
+// A buffer may stream instead (sound_stream.h): then the device takes what is
+// written at once, at each Unlock, and the play cursor moves to the end of it,
+// so the next lock finds the whole ring free behind it; the sound waits in the
+// server's queue, not in the ring.
 #pragma once
+
+#include "platform/sound_stream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +36,13 @@ class LoopingSoundBuffer {
     const SoundFormat& Format() const { return format_; }
     uint32_t Size() const { return static_cast<uint32_t>(ring_.size()); }
 
-    // Starts playing (always looping); false while the buffer is lost.
+    // Streams every write to `stream` from now on (null: loops again).
+    void StreamTo(std::shared_ptr<SoundStream> stream);
+    // The stream it writes to; null when it loops.
+    const std::shared_ptr<SoundStream>& Stream() const { return stream_; }
+
+    // Starts playing (always looping); false while the buffer is lost. A
+    // streaming buffer's server is held while it is stopped.
     bool Play();
     void Stop();
     bool IsPlaying() const;
@@ -69,6 +82,7 @@ class LoopingSoundBuffer {
     bool playing_ = false;
     bool lost_ = false;
     int failLocks_ = 0;
+    std::shared_ptr<SoundStream> stream_;
 };
 
 // A sound output: creates the looping buffers it plays.

@@ -4,7 +4,8 @@
 # holds a user's files (a settings file, a rescued disc image and the list of
 # rescued images), no XDG folder set and a temporary folder of a long path.
 # Fails when a program fails or runs longer than its time limit, or when any
-# file under the home was created, changed or removed.
+# file under the home was created, changed or removed; a program whose every
+# case skipped is told as skipped, with its reasons, and fails nothing.
 #
 #   tests/run_whole.sh BUILD_DIR [PROGRAM...]
 #
@@ -48,37 +49,57 @@ chmod 1777 "$tmp"
 listing() { (cd "$home" && find . -printf '%y %m %p\n' | sort && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
 listing >"$work/before"
 
+# Its line in the results: "passed", with the count of its cases that skipped
+# where any did; "skipped" when every case skipped (GoogleTest still ends
+# with status 0), with the reasons its cases gave; or why it failed.
 run_one() {
-    local program=$1 name log status
+    local program=$1 name log status passed skipped
     name=$(basename "$program")
     log="$work/$name.log"
     env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME -u XDG_DATA_HOME \
         HOME="$home" TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen \
         timeout --kill-after=10 "$limit" "$program" --gtest_shuffle >"$log" 2>&1
     status=$?
-    if [ $status -eq 0 ]; then
-        echo "passed  $name"
+    # GoogleTest's summary: "[  PASSED  ] 3 tests." and "[  SKIPPED ] 1 test, listed below:".
+    passed=$(sed -n -E 's/^\[  PASSED  \] ([0-9]+) tests?[.,].*/\1/p' "$log" | tail -n 1)
+    skipped=$(sed -n -E 's/^\[  SKIPPED \] ([0-9]+) tests?[.,].*/\1/p' "$log" | tail -n 1)
+    passed=${passed:-0}
+    skipped=${skipped:-0}
+    if [ $status -eq 0 ] && [ "$passed" -eq 0 ]; then
+        [ "$skipped" -eq 0 ] && echo "skipped $name (no case ran)" || echo "skipped $name"
+        # The lines after each "FILE:LINE: Skipped", up to the case's end.
+        awk '/: Skipped$/ { reason = 1; next } /^\[  SKIPPED \]/ { reason = 0 } reason && NF && !seen[$0]++' \
+            "$log" | sed "s/^/    $name: /"
+    elif [ $status -eq 0 ]; then
+        [ "$skipped" -eq 0 ] && echo "passed  $name" ||
+            echo "passed  $name ($skipped of $((passed + skipped)) cases skipped)"
     else
         [ $status -eq 124 ] && echo "TIMEOUT $name (after ${limit} s)" || echo "FAILED  $name (status $status)"
         tail -n 60 "$log" | sed "s/^/    $name: /"
-        return 1
-    fi
+    fi >"$work/$name.result"
 }
 export -f run_one
 export work home tmp limit
 
 echo "Each test program run whole ($jobs at a time, at most $limit s each):"
-printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} >"$work/results" 2>&1
-failed=$(grep -c -E '^(FAILED|TIMEOUT)' "$work/results")
+printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}
+for program in "${programs[@]}"; do
+    name=$(basename "$program")
+    cat "$work/$name.result" 2>/dev/null || echo "FAILED  $name (no result: the run itself failed)"
+done >"$work/results"
 cat "$work/results"
+passed=$(grep -c '^passed ' "$work/results")
+skipped=$(grep -c '^skipped ' "$work/results")
+failed=$(grep -c -E '^(FAILED|TIMEOUT)' "$work/results")
+echo "Of ${#programs[@]} test programs: $passed passed, $skipped skipped, $failed failed."
 
 status=0
-[ "$failed" -eq 0 ] || { echo "$failed of ${#programs[@]} test programs failed"; status=1; }
+[ "$failed" -eq 0 ] || status=1
 listing >"$work/after"
 if ! diff -u "$work/before" "$work/after" >"$work/home.diff"; then
     echo "The test programs changed files under HOME:"
     cat "$work/home.diff"
     status=1
 fi
-[ $status -eq 0 ] && echo "All ${#programs[@]} test programs passed run whole, and HOME is as it was."
+[ $status -eq 0 ] && echo "No test program failed run whole, and HOME is as it was."
 exit $status

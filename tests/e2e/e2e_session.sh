@@ -5,14 +5,19 @@
 # $E2E_SCREEN (1280x1024 when it is not set); provides
 # $work (a folder removed at the end, which also holds the run's HOME, XDG
 # folders and TMPDIR), $pid (the program under test, ended at
-# the end), fail, which shows $work/$E2E_NAME.log and keeps $work/shot.png as
+# the end; so are the processes a script adds to $helpers), fail, which shows $work/$E2E_NAME.log and keeps $work/shot.png as
 # e2e_${E2E_NAME}_failed.png, and the functions below.
-for tool in xvfb-run Xvfb xauth xdotool import convert; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
+# Skips (exit 77) unless every tool named is installed.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIP: $tool is not installed"
+            exit 77
+        fi
+    done
+}
+require_tools xvfb-run Xvfb xauth xdotool import convert
 
 if [ -z "${QJ_E2E_ON_XVFB:-}" ]; then
     exec xvfb-run -a ${QJ_E2E_SERVER_NUM:+-n "$QJ_E2E_SERVER_NUM"} -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24 -nolisten tcp" \
@@ -29,9 +34,10 @@ export HOME="$work/user/home" XDG_CONFIG_HOME="$work/user/home/.config" XDG_STAT
     XDG_RUNTIME_DIR="$work/user/runtime" TMPDIR="$work/user/tmp"
 pid=
 wm_pid=
+helpers=
 cleanup() {
     local p
-    for p in "$pid" "$wm_pid"; do
+    for p in "$pid" "$wm_pid" $helpers; do
         if [ -n "$p" ] && kill -0 "$p" 2>/dev/null; then
             kill "$p"
             wait "$p" 2>/dev/null
@@ -63,13 +69,7 @@ wait_until() {
 # one, and waits until it manages windows; it ends with the session. Skips
 # (exit 77) where openbox or the X utilities are not installed.
 start_window_manager() {
-    local tool
-    for tool in openbox xprop xwininfo; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "SKIP: $tool is not installed"
-            exit 77
-        fi
-    done
+    require_tools openbox xprop xwininfo
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     wait_until 20 window_manager_running || fail "openbox did not start: $(cat "$work/openbox.log")"

@@ -1,29 +1,33 @@
-// A tone through the real timer and windows: the program's eight windows with
-// the machine playing through a virtual sound device, whose play cursor a
-// thread of the test moves on at 64000 samples a second of real time, while
-// the debugger's threaded timer drives the emulation for 10 s of wall-clock
-// time. The program on the machine toggles the speaker at a known pitch; the
-// samples played must carry that pitch, with no run of silence longer than a
-// period.
+// A tone through the real timer and windows for 10 s of wall time: the
+// program's eight windows, the debugger's threaded timer driving the machine,
+// and the machine's sound streamed into a sound server simulated in the test
+// (fixtures/simulated_sound_server.h), which plays at 64000 samples a second
+// of real time and is never held up itself. The program on the machine toggles
+// the speaker at a known pitch.
 //
-// This is a timed check, run alone (RUN_SERIAL). On a loaded machine a thread
-// can be held up long enough for the output to run dry, which no timing of the
-// emulator can help; so a gap counts only where the test saw no such hold-up
-// near it: no tick of the timer came more than half an interval late, the
-// window thread's event loop answered a 2 ms timer within 10 ms, and the
-// player thread woke within 8 ms of its 2 ms steps. A timer that loses time by
-// itself (a period of the interval plus the slice's run time) leaves every
-// thread punctual and still runs the output dry, so its gaps fail the test.
-// Where less than half the run could be judged, the test is skipped as
-// inconclusive rather than failed.
+// What no host excuses:
+// - the machine's pace: 8 million T-states per second of wall time within
+//   1 % (measured by the samples it made, 125 T-states each), unless a
+//   hold-up longer than the catch-up limit was measured;
+// - what the program handed to the server: the tone whole, with no gap and
+//   no jump, at its pitch.
+// What a host may excuse: a gap in what the server played, only where the
+// window thread was measured held up for longer than the sound queued when
+// the hold-up began (the event loop answering a 2 ms timer, or a probe
+// thread's 1 ms sleeps, late by that much).
+//
+// Variants: while a disc image is written back every few seconds; and with the
+// window thread held up on purpose for 40 ms every second, which the queue
+// must ride through without a gap. Each is a timed check, run alone
+// (RUN_SERIAL); each prints the pace and the sound's delay.
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/dsk_builder.h"
+#include "fixtures/simulated_sound_server.h"
 #include "fixtures/temp_dir.h"
 #include "gfx/gfx_test_support.h" // starts the graphics library for the machine
 #include "machine/qj47r.h"
 #include "platform/settings_store.h"
-#include "platform/sound_buffer.h"
 #include "ui/app/app_windows.h"
 #include "ui/app/debug_form.h"
 #include "ui/loader/program_start.h"
@@ -43,12 +47,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
+using namespace std::chrono_literals;
 
-constexpr double RunSeconds = 10.0;
+constexpr auto RunTime = 10s;
 constexpr int SampleRate = TQJ47R::SampleRate;
 // The tone: a period of 6500 T-states at 8 MHz, 52 samples of 125 T-states.
 constexpr int PeriodSamples = 52;
-constexpr double ToneHz = 8'000'000.0 / 6500.0;
 
 // 0x0100: ld a,5; out (0xE3),a (PC2 high); ld b,248; djnz $;
 //         ld a,4; out (0xE3),a (PC2 low);  ld b,248; djnz $; jr 0x0100
@@ -61,92 +65,95 @@ TProgramImage ToneProgram() {
     return image;
 }
 
-// A time when some thread was held up: from one punctual moment to the next.
-struct Stall {
+// A time when a thread was not run: from one punctual moment to the next.
+struct HoldUp {
     Clock::time_point From, To;
+    Ms Length() const { return To - From; }
 };
 
-// Moves the virtual device's play cursor at SampleRate samples a second of
-// real time, in 2 ms steps, as a sound card's callback would; notes the steps
-// that came late.
-class Player {
+// A thread that sleeps 1 ms at a time and notes every wake-up more than 5 ms
+// after the one before: the host holding threads up.
+class HoldUpProbe {
   public:
-    explicit Player(platform::VirtualSoundDevice& device) : Device(device) {}
-    ~Player() { Stop(); }
-
-    void Start() {
-        Started = Clock::now();
-        Thread = std::thread([this] { Run(); });
-    }
-    void Stop() {
-        Quit = true;
-        if (Thread.joinable()) Thread.join();
-    }
-    // When sample `index` was played.
-    Clock::time_point PlayedAt(std::size_t index) const {
-        return Started + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(double(index) / SampleRate));
-    }
+    HoldUpProbe()
+        : thread_([this] {
+              Clock::time_point last = Clock::now();
+              while (!quit_) {
+                  std::this_thread::sleep_for(1ms);
+                  const Clock::time_point now = Clock::now();
+                  if (now - last > 5ms) seen_.push_back({last, now});
+                  last = now;
+              }
+          }) {}
     // Read after Stop.
-    std::vector<Stall> Late;
+    const std::vector<HoldUp>& Stop() {
+        quit_ = true;
+        if (thread_.joinable()) thread_.join();
+        return seen_;
+    }
+    ~HoldUpProbe() { Stop(); }
 
   private:
-    void Run() {
-        std::size_t played = 0;
-        Clock::time_point last = Started;
-        while (!Quit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const Clock::time_point now = Clock::now();
-            if (now - last > std::chrono::milliseconds(8)) Late.push_back({last, now});
-            last = now;
-            const auto due = std::size_t(std::chrono::duration<double>(now - Started).count() * SampleRate);
-            Device.Advance(2 * (due - played));
-            played = due;
-        }
-    }
-
-    platform::VirtualSoundDevice& Device;
-    Clock::time_point Started;
-    std::thread Thread;
-    std::atomic<bool> Quit{false};
+    std::atomic<bool> quit_{false};
+    std::vector<HoldUp> seen_;
+    std::thread thread_;
 };
 
-struct Gap {
-    std::size_t From, To; // samples of silence [From, To)
-    bool Excused = false;
-};
+// Where the level changes from silence to sound.
+std::vector<std::size_t> Rises(const std::vector<std::int16_t>& s) {
+    std::vector<std::size_t> rises;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if (s[i] != 0 && s[i - 1] == 0) rises.push_back(i);
+    return rises;
+}
 
-// Plays the tone for RunSeconds; with writeDisc, a disc image in drive A gets
-// a sector written every second meanwhile, so that the automatic write-back
-// saves it every few seconds while the tone plays.
-void PlayTone(bool writeDisc) {
+// The stretches of silence longer than a period between two rises: [from, to).
+std::vector<std::pair<std::size_t, std::size_t>> Gaps(const std::vector<std::size_t>& rises) {
+    std::vector<std::pair<std::size_t, std::size_t>> gaps;
+    for (std::size_t i = 1; i < rises.size(); ++i)
+        if (rises[i] - rises[i - 1] > std::size_t(PeriodSamples * 3 / 2))
+            gaps.emplace_back(rises[i - 1] + PeriodSamples / 2, rises[i]);
+    return gaps;
+}
+
+enum class TLoad { None, DiscWriteBack, HeldUp40MsASecond };
+
+// Plays the tone for RunTime and judges it (see the top of the file).
+void PlayTone(TLoad load) {
     fixtures::TempDir settings;
     SetSettingsFolder(settings.Path.string());
     const std::string disc = settings.File("drive_a.dsk");
-    fixtures::DskBuilder().Uniform(100, 2, 7, 6).Save(disc); // 11520000 bytes
-    platform::VirtualSoundDevice device;
-    std::vector<Stall> stalls;
-    std::vector<Clock::time_point> ticks;
+    if (load == TLoad::DiscWriteBack)
+        fixtures::DskBuilder().Uniform(100, 2, 7, 6).Save(disc); // 11520000 bytes
+    fixtures::SimulatedSoundDevice device;
+    std::vector<HoldUp> holdUps, probed;
+    // Each tick of the run: when it ended, and the samples handed over by then.
+    struct Tick {
+        Clock::time_point At;
+        std::uint64_t Handed;
+    };
+    std::vector<Tick> ticks;
+    TEmulationPace::TFigures figures;
     {
         TAppWindows windows(TMainFormSetup{QJ_FIXTURE_ROMS, false, &device});
-        ASSERT_NE(device.Buffer(), nullptr);
-        Player player(device);
-        player.Start();
+        fixtures::SimulatedSoundServer* server = device.Server();
+        ASSERT_NE(server, nullptr);
+        platform::SoundStream& stream = *device.Buffer()->Stream();
 
         // The debugger's ticks, timed as they run.
         auto doCpu = DebugForm->CPUTimer.OnTimer;
-        DebugForm->CPUTimer.OnTimer = [&ticks, doCpu](QObject* sender) {
-            ticks.push_back(Clock::now());
+        DebugForm->CPUTimer.OnTimer = [&ticks, doCpu, &stream](QObject* sender) {
             doCpu(sender);
+            ticks.push_back({Clock::now(), stream.Totals().Handed});
         };
         // The window thread's event loop, answering a 2 ms timer.
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        Clock::time_point lastProbe = Clock::now();
-        QObject::connect(&probe, &QTimer::timeout, [&] {
+        QTimer loopProbe;
+        loopProbe.setTimerType(Qt::PreciseTimer);
+        Clock::time_point lastAnswer = Clock::now();
+        QObject::connect(&loopProbe, &QTimer::timeout, [&] {
             const Clock::time_point now = Clock::now();
-            if (now - lastProbe > std::chrono::milliseconds(10)) stalls.push_back({lastProbe, now});
-            lastProbe = now;
+            if (now - lastAnswer > 6ms) holdUps.push_back({lastAnswer, now});
+            lastAnswer = now;
         });
 
         MainForm->show(); // presses Run
@@ -154,13 +161,16 @@ void PlayTone(bool writeDisc) {
         StartProgram(
             *Machine, ToneProgram(), DebugForm->CPUTimer.Enabled(), [] { MainForm->ClickRun(); }, nullptr);
         ASSERT_TRUE(DebugForm->CPUTimer.Enabled());
-        // A sector written every second, as the controller writes it.
+        // A second for the tone to reach the server and start playing.
+        QTest::qWait(1000);
+
         int saves = 0, written = 0;
-        QTimer writer;
-        if (writeDisc) {
+        QTimer loadTimer;
+        if (load == TLoad::DiscWriteBack) {
+            // A sector written every second, as the controller writes it.
             ASSERT_EQ(Machine->Fdc.Mount(0, disc, 0), 0);
             Machine->Fdc.WriteBack.OnSaved = [&saves](int) { ++saves; };
-            QObject::connect(&writer, &QTimer::timeout, [&written] {
+            QObject::connect(&loadTimer, &QTimer::timeout, [&written] {
                 TVirtualDsk& drive = Machine->Fdc.Drives[0];
                 drive.SeekTrack(0, std::uint8_t(written % 80));
                 drive.SeekSector(1);
@@ -168,97 +178,127 @@ void PlayTone(bool writeDisc) {
                     drive.WriteByte(std::uint8_t(written + i));
                 ++written;
             });
-            writer.start(1000);
+            loadTimer.start(1000);
+        } else if (load == TLoad::HeldUp40MsASecond) {
+            // The window thread stopped as a busy host stops it.
+            QObject::connect(&loadTimer, &QTimer::timeout, [] { std::this_thread::sleep_for(40ms); });
+            loadTimer.start(1000);
         }
-        probe.start(2);
-        lastProbe = Clock::now();
+
+        HoldUpProbe probe;
+        ticks.clear();
+        const Clock::time_point startedAt = Clock::now();
+        const std::size_t playedBefore = server->Played().size();
+        loopProbe.start(2);
+        lastAnswer = Clock::now();
         QEventLoop loop;
-        QTimer::singleShot(int(RunSeconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(std::chrono::milliseconds(RunTime).count()), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
         loop.exec();
-        probe.stop();
-        writer.stop();
-        if (writeDisc) {
+        loopProbe.stop();
+        loadTimer.stop();
+        ASSERT_GE(ticks.size(), 2u);
+        figures = DebugForm->Pace.Figures();
+        probed = probe.Stop();
+        server->Settle();
+        if (load == TLoad::DiscWriteBack) {
             Machine->Fdc.WriteBack.Settle();
             EXPECT_GE(saves, 2) << written << " sectors written";
         }
 
-        player.Stop();
-        stalls.insert(stalls.end(), player.Late.begin(), player.Late.end());
-        // Ticks more than half an interval late (each one's deadline is an
-        // interval after the one before; an earlier tick was never early).
-        for (std::size_t i = 1; i < ticks.size(); ++i)
-            if (ticks[i] - ticks[i - 1] > std::chrono::milliseconds(15))
-                stalls.push_back({ticks[i - 1], ticks[i]});
-
-        // ---- What was played ----
-        const std::vector<std::int16_t> samples = device.Samples16();
-        std::vector<std::size_t> rises;
-        for (std::size_t i = 1; i < samples.size(); ++i) {
-            ASSERT_TRUE(samples[i] == 0 || samples[i] == TQJ47R::HighSample) << "sample " << i;
-            if (samples[i] != 0 && samples[i - 1] == 0) rises.push_back(i);
+        // ---- The machine's pace, from the end of the first tick to the end of
+        // the last: the ticks after the first ran the time in between ----
+        const Ms wall = ticks.back().At - ticks.front().At;
+        const double machineMs = 1000.0 * double(ticks.back().Handed - ticks.front().Handed) / SampleRate;
+        Ms longest{};
+        for (const HoldUp& h : holdUps)
+            longest = std::max(longest, h.Length());
+        for (const HoldUp& h : probed)
+            longest = std::max(longest, h.Length());
+        std::printf(
+            "pace: %.0f T-states per second of wall time over %.0f ms (%.4f of real time); %zu ticks, "
+            "the longest hold-up seen %.1f ms; %.1f ms given up\n",
+            machineMs / wall.count() * 8e6, wall.count(), machineMs / wall.count(), ticks.size(),
+            longest.count(), figures.Dropped.count());
+        if (longest < TEmulationPace::CatchUpLimit) {
+            EXPECT_NEAR(machineMs / wall.count(), 1.0, 0.01) << "the machine lost or gained time";
         }
-        ASSERT_GE(rises.size(), 2u) << "no tone in " << samples.size() << " samples";
-        const double toneSeconds = double(rises.back() - rises.front()) / SampleRate;
-        EXPECT_GT(toneSeconds, RunSeconds - 0.5) << "the tone did not play through the run";
 
-        // Gaps: silence longer than a period between two rises.
-        std::vector<Gap> gaps;
+        // ---- What the program handed over: the tone whole ----
+        const std::vector<std::int16_t> handed = server->Handed();
+        const std::vector<std::int16_t> run(handed.begin() + std::ptrdiff_t(ticks.front().Handed),
+                                            handed.end());
+        for (std::size_t i = 0; i < run.size(); ++i)
+            ASSERT_TRUE(run[i] == 0 || run[i] == TQJ47R::HighSample) << "sample " << i;
+        const std::vector<std::size_t> rises = Rises(run);
+        ASSERT_GE(rises.size(), 100u) << "no tone in " << run.size() << " samples";
+        EXPECT_TRUE(Gaps(rises).empty()) << "the program handed over a gap in the tone";
         for (std::size_t i = 1; i < rises.size(); ++i) {
-            if (rises[i] - rises[i - 1] <= std::size_t(PeriodSamples * 3 / 2)) continue;
-            gaps.push_back({rises[i - 1] + PeriodSamples / 2, rises[i]});
+            const std::size_t period = rises[i] - rises[i - 1];
+            ASSERT_LE(std::max(period, std::size_t(PeriodSamples)) -
+                          std::min(period, std::size_t(PeriodSamples)),
+                      1u)
+                << "a jump in the tone handed over at sample " << rises[i];
         }
-        // A gap is excused by a hold-up that began up to 200 ms before its
-        // silence (the output plays what was written ahead before it runs dry)
-        // and did not end before it.
-        Clock::duration excusedTime{};
-        std::size_t excused = 0;
-        for (Gap& gap : gaps) {
-            const Clock::time_point from = player.PlayedAt(gap.From), to = player.PlayedAt(gap.To);
-            gap.Excused = std::any_of(stalls.begin(), stalls.end(), [&](const Stall& s) {
-                return s.To >= from - std::chrono::milliseconds(200) && s.From <= to;
-            });
-            if (!gap.Excused) continue;
-            ++excused;
-            excusedTime += to - from + std::chrono::milliseconds(200);
-        }
-        std::printf("%zu ticks in %.1f s, %zu hold-ups seen, %zu gaps of which %zu excused (%.0f ms)\n",
-                    ticks.size(), RunSeconds, stalls.size(), gaps.size(), excused, Ms(excusedTime).count());
-        if (std::chrono::duration<double>(excusedTime).count() > RunSeconds / 2)
-            GTEST_SKIP() << "the machine was too busy to judge the run: " << excused << " gaps excused";
+        const double handedPitch =
+            double(rises.size() - 1) / double(rises.back() - rises.front()) * PeriodSamples;
+        EXPECT_NEAR(handedPitch, 1.0, 0.005) << "the pitch handed over";
 
+        // ---- What the server played: gaps only after a hold-up longer than the queue ----
+        const std::vector<fixtures::SimulatedSoundServer::Handover> writes = server->Writes();
+        const auto queuedAt = [&](Clock::time_point at) {
+            // The queue at `at`: after the last write before it, less the time since.
+            double queued = 0;
+            for (const auto& w : writes)
+                if (w.At <= at) queued = w.QueuedMs - Ms(at - w.At).count();
+            return std::max(queued, 0.0);
+        };
+        std::vector<HoldUp> all = holdUps;
+        all.insert(all.end(), probed.begin(), probed.end());
+        std::size_t gaps = 0, excused = 0;
         std::string unexcused;
-        std::size_t count = 0;
-        for (const Gap& gap : gaps) {
-            if (gap.Excused) continue;
-            if (++count <= 5)
-                unexcused += " " + std::to_string(gap.To - gap.From) + " samples at " +
-                             std::to_string(double(gap.From) / SampleRate) + " s;";
-        }
-        EXPECT_EQ(count, 0u) << "gaps where every thread kept pace, the first:" << unexcused;
-
-        // The pitch over each stretch between gaps of at least a second.
-        std::size_t first = 0, judged = 0;
-        for (std::size_t i = 1; i <= rises.size(); ++i) {
-            const bool end =
-                i == rises.size() || rises[i] - rises[i - 1] > std::size_t(PeriodSamples * 3 / 2);
-            if (!end) continue;
-            const std::size_t span = rises[i - 1] - rises[first];
-            if (span >= std::size_t(SampleRate)) {
-                const double hz = double(i - 1 - first) * SampleRate / double(span);
-                EXPECT_NEAR(hz, ToneHz, ToneHz * 0.02) << "over " << double(span) / SampleRate << " s";
-                judged += span;
+        for (const auto& underrun : server->Underruns()) {
+            if (underrun.At < startedAt) continue;
+            ++gaps;
+            const bool excuse = std::any_of(all.begin(), all.end(), [&](const HoldUp& h) {
+                return h.From <= underrun.At && h.To >= underrun.At && h.Length().count() > queuedAt(h.From);
+            });
+            if (excuse) {
+                ++excused;
+            } else if (gaps - excused <= 5) {
+                unexcused += " at " + std::to_string(Ms(underrun.At - startedAt).count()) + " ms;";
             }
-            first = i;
         }
-        EXPECT_GT(judged, std::size_t(SampleRate * RunSeconds / 2))
-            << "too little of the tone to judge its pitch";
+        // The delay: what was queued in the server after each write of the run.
+        double sum = 0, most = 0;
+        std::size_t counted = 0;
+        for (const auto& w : writes) {
+            if (w.At < startedAt) continue;
+            sum += w.QueuedMs;
+            most = std::max(most, w.QueuedMs);
+            ++counted;
+        }
+        std::printf("sound: delay to the server %.1f ms on average, %.1f ms at most; target %.0f ms; "
+                    "%zu underruns, %zu after a hold-up longer than the queue; %zu samples played\n",
+                    counted ? sum / double(counted) : 0.0, most, figures.TargetMs, gaps, excused,
+                    server->Played().size() - playedBefore);
+        EXPECT_EQ(gaps - excused, 0u)
+            << "the server's queue ran dry while every thread kept pace:" << unexcused;
     }
     SetSettingsFolder("");
 }
 
-TEST(ToneThroughTheTimer, PlaysAtItsPitchWithoutGapsForTenSeconds) { PlayTone(false); }
+TEST(ToneThroughTheTimer, KeepsRealTimeAndPlaysWithoutGapsForTenSeconds) { PlayTone(TLoad::None); }
 
 // The disc's write-back must not cost the emulation its pace.
-TEST(ToneThroughTheTimer, StaysAtItsPitchWithoutGapsWhileTheDiscIsWrittenBack) { PlayTone(true); }
+TEST(ToneThroughTheTimer, KeepsRealTimeAndPlaysWithoutGapsWhileTheDiscIsWrittenBack) {
+    PlayTone(TLoad::DiscWriteBack);
+}
+
+// The window thread held up 40 ms every second: the machine makes the time up
+// and the queue plays on meanwhile.
+TEST(ToneThroughTheTimer, RidesThroughTheWindowThreadHeldUpFortyMillisecondsASecond) {
+    PlayTone(TLoad::HeldUp40MsASecond);
+}
 
 } // namespace

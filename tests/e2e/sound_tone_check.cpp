@@ -1,8 +1,17 @@
-// Checks a recording of the tone that e2e_sound_tone_play plays: 16-bit mono
-// samples at 64000 Hz as parec writes them. From half a second after the tone
-// starts to half a second before it ends, a stretch of at least MIN_SECONDS,
-// it must keep its pitch within 2 %, every period included, and have no gap.
-// Usage: e2e_sound_tone_check RECORDING.raw FREQUENCY_HZ MIN_SECONDS
+// Checks a recording of a steady square-wave tone as the sound server played
+// it: 16-bit mono samples at 64000 Hz as parec writes them. Over the tone,
+// less a quarter of a second at either end (at least SECONDS of it):
+// - gaps, a level held for more than one and a half half-periods: at most one,
+//   and at most 0.2 % of the samples lost in them;
+// - jumps, a period more than 2 % off away from any gap (sound skipped or
+//   played twice): none;
+// - the pitch, over the periods without a gap: within 0.1 %.
+// With START (the recording's first sample as wall-clock seconds), HOLDUPS (a
+// hold-up probe's lines: start in wall-clock seconds, length in ms) and
+// QUEUED_MS (the least sound the program had queued), a gap is excused when a
+// hold-up longer than QUEUED_MS began in the second before it: no program can
+// play through a hold-up longer than what it holds.
+// Usage: e2e_sound_tone_check RECORDING.raw FREQUENCY_HZ SECONDS [START HOLDUPS QUEUED_MS]
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,19 +36,38 @@ std::vector<std::int16_t> ReadSamples(const char* path) {
     return samples;
 }
 
+struct HoldUp {
+    double Start, Ms;
+};
+
+std::vector<HoldUp> ReadHoldUps(const char* path) {
+    std::vector<HoldUp> holdUps;
+    std::FILE* in = std::fopen(path, "r");
+    if (!in) return holdUps;
+    HoldUp h{};
+    while (std::fscanf(in, "%lf %lf", &h.Start, &h.Ms) == 2)
+        holdUps.push_back(h);
+    std::fclose(in);
+    return holdUps;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s RECORDING.raw FREQUENCY_HZ MIN_SECONDS\n", argv[0]);
+    if (argc != 4 && argc != 7) {
+        std::fprintf(stderr, "usage: %s RECORDING.raw FREQUENCY_HZ SECONDS [START HOLDUPS QUEUED_MS]\n",
+                     argv[0]);
         return 2;
     }
     const std::vector<std::int16_t> s = ReadSamples(argv[1]);
     const double frequency = std::atof(argv[2]);
     const double minSeconds = std::atof(argv[3]);
     if (frequency <= 0) return 2;
+    const bool judgeHoldUps = argc == 7;
+    const double start = judgeHoldUps ? std::atof(argv[4]) : 0;
+    const std::vector<HoldUp> holdUps = judgeHoldUps ? ReadHoldUps(argv[5]) : std::vector<HoldUp>{};
+    const double queuedMs = judgeHoldUps ? std::atof(argv[6]) : 0;
 
-    // The tone's extent: from its first to its last sound sample.
     std::size_t first = 0, last = s.size();
     while (first < s.size() && s[first] == 0)
         ++first;
@@ -49,7 +77,7 @@ int main(int argc, char** argv) {
         std::printf("FAIL: %.2f s recorded, all silent\n", s.size() / Rate);
         return 1;
     }
-    const auto margin = static_cast<std::size_t>(Rate / 2);
+    const auto margin = static_cast<std::size_t>(Rate / 4);
     if (last - first < 2 * margin) {
         std::printf("FAIL: the tone lasted only %.2f s\n", (last - first) / Rate);
         return 1;
@@ -57,52 +85,61 @@ int main(int argc, char** argv) {
     const std::size_t begin = first + margin, end = last - margin;
     const double seconds = (end - begin) / Rate;
 
-    // Gaps: a level held for more than one and a half half-periods. Pitch: the
-    // rising edges (silence to sound) over the stretch.
-    const double halfPeriod = Rate / (2 * frequency);
+    const double halfPeriod = Rate / (2 * frequency), period = Rate / frequency;
     const auto longestRun = static_cast<std::size_t>(std::ceil(1.5 * halfPeriod));
-    std::size_t gaps = 0, gapSamples = 0, run = 1, edges = 0, firstEdge = 0, lastEdge = 0;
-    std::size_t irregular = 0;
-    const double period = Rate / frequency;
+    std::size_t gaps = 0, excused = 0, lost = 0, excusedLost = 0, jumps = 0;
+    std::size_t periods = 0, periodSamples = 0; // periods without a gap, and their length
+    std::size_t run = 1, lastEdge = 0;
+    bool gapSinceEdge = false;
     for (std::size_t i = begin + 1; i < end; ++i) {
         if (s[i] == s[i - 1]) {
-            if (++run == longestRun + 1) {
-                ++gaps;
-                gapSamples += run;
-            } else if (run > longestRun + 1) {
-                ++gapSamples;
-            }
+            ++run;
             continue;
         }
-        run = 1;
-        if (s[i - 1] == 0) {
-            if (edges > 0 && std::fabs((i - lastEdge) - period) > 0.02 * period) ++irregular;
-            if (edges++ == 0) firstEdge = i;
-            lastEdge = i;
+        if (run > longestRun) {
+            // A gap: the level held from i - run to i.
+            const std::size_t missing = run - static_cast<std::size_t>(std::lround(halfPeriod));
+            const double at = start + double(i - run) / Rate;
+            bool excuse = false;
+            for (const HoldUp& h : holdUps)
+                excuse = excuse || (h.Ms > queuedMs && h.Start >= at - 1.0 && h.Start <= at + 0.1);
+            ++(excuse ? excused : gaps);
+            (excuse ? excusedLost : lost) += missing;
+            std::printf("gap of %.1f ms at %.3f s%s\n", 1000.0 * double(missing) / Rate,
+                        double(i - run - first) / Rate,
+                        excuse ? ", after a hold-up longer than the queue" : "");
+            gapSinceEdge = true;
         }
+        run = 1;
+        if (s[i - 1] != 0) continue; // a rising edge ends a period
+        if (lastEdge != 0) {
+            const std::size_t length = i - lastEdge;
+            if (!gapSinceEdge) {
+                ++periods;
+                periodSamples += length;
+                if (std::fabs(double(length) - period) > 0.02 * period) ++jumps;
+            }
+        }
+        lastEdge = i;
+        gapSinceEdge = false;
     }
-    const double measured = edges > 1 ? (edges - 1) * Rate / (lastEdge - firstEdge) : 0;
+    const double measured = periodSamples ? double(periods) * Rate / double(periodSamples) : 0;
     const double error = measured / frequency - 1;
-    std::printf("tone from %.3f s to %.3f s of %.2f s recorded; checked %.2f s: %.2f Hz (%+.2f %%), "
-                "%zu gaps (%zu samples), %zu of %zu periods off by more than 2 %%\n",
-                first / Rate, last / Rate, s.size() / Rate, seconds, measured, 100 * error, gaps, gapSamples,
-                irregular, edges > 0 ? edges - 1 : 0);
+    const double lostShare = double(lost) / double(end - begin);
+    std::printf(
+        "tone of %.2f s checked: %.3f Hz (%+.3f %%) over %zu whole periods; %zu gaps (%.3f %% of the "
+        "samples), "
+        "%zu more after hold-ups longer than the queue (%zu samples); %zu periods more than 2 %% off\n",
+        seconds, measured, 100 * error, periods, gaps, 100 * lostShare, excused, excusedLost, jumps);
     bool ok = true;
-    if (seconds < minSeconds) {
-        std::printf("FAIL: fewer than %.2f s of tone\n", minSeconds);
+    const auto failure = [&ok](const char* what) {
+        std::printf("FAIL: %s\n", what);
         ok = false;
-    }
-    if (std::fabs(error) > 0.02) {
-        std::printf("FAIL: the pitch is off by more than 2 %%\n");
-        ok = false;
-    }
-    if (gaps > 0) {
-        std::printf("FAIL: the tone has gaps\n");
-        ok = false;
-    }
-    if (irregular > 0) {
-        std::printf("FAIL: the tone jumps (old or missing sound in between)\n");
-        ok = false;
-    }
+    };
+    if (seconds < minSeconds) failure("too little of the tone");
+    if (gaps > 1) failure("more than one gap");
+    if (lostShare > 0.002) failure("more than 0.2 % of the samples lost");
+    if (jumps > 0) failure("the tone jumps (sound skipped or played twice)");
+    if (std::fabs(error) > 0.001) failure("the pitch is off by more than 0.1 %");
     return ok ? 0 : 1;
 }

@@ -1,32 +1,25 @@
 // The fuzz seed writer, run into a fresh folder: each target's folder holds
 // seeds of every kind its target reads, none of them empty, and nothing else.
 #include "fixtures/temp_dir.h"
+#include "support/processes.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // The exit status of the program run with these arguments; -1 when it did not end by itself.
-int ExitStatusOf(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+int ExitStatusOf(const std::vector<std::string>& args) {
+    const pid_t pid = test_support::StartChild(args);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 

@@ -10,8 +10,10 @@
 #include "platform/exceptions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -27,6 +29,15 @@ std::vector<std::uint8_t> Slurp(const fs::path& p) {
 void Spill(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
+// Whether a message differs from the one expected, both written to stderr
+// when it does: for the checks run in a child process, whose failures reach
+// the test only as the code it returns.
+bool Differs(const std::string& got, const std::string& want) {
+    if (got == want) return false;
+    std::fprintf(stderr, "got:  %s\nwant: %s\n", got.c_str(), want.c_str());
+    return true;
+}
+
 std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t salt) {
     std::vector<std::uint8_t> v(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -169,6 +180,30 @@ struct SettingsRig {
 
 void SetScanDouble(TQJ47R& m, std::uint8_t on) { board_test::Set(m, &TQJ47RSettings::ScanDouble, on); }
 
+// Two runs on the settings in folder whose save fails, each on a machine of
+// its own at whose start `start` finds what it expects (0, else its code):
+// with nothing changed a save tells nothing; with the fields turned off, the
+// end says notKept, once, by the exit's WriteSettings (codes 11-13, then
+// start's own from 14 on) or by the destructor alone (21-23, 24 on). 0 when
+// all is so.
+int EndsTellingWhatIsLost(
+    const fs::path& folder, const std::vector<std::uint8_t TQJ47RSettings::*>& turnedOff,
+    const std::string& notKept,
+    const std::function<int(SettingsRig&)>& start = [](SettingsRig&) { return 0; }) {
+    for (const int code : {10, 20}) {
+        SettingsRig rig(folder);
+        if (const int failed = start(rig); failed != 0) return code + 3 + failed;
+        if (Differs(rig.M().SaveSettings(), "")) return code + 1; // nothing changed, nothing lost
+        for (const auto field : turnedOff)
+            board_test::Set(rig.M(), field, 0);
+        if (code == 10 && Differs(rig.M().WriteSettings(), notKept)) return code + 2;
+        rig.Board.reset();
+        if (rig.Services.Lines() != (code == 10 ? std::vector<std::string>{} : std::vector{notKept}))
+            return code + 3;
+    }
+    return 0;
+}
+
 // Edited by hand: spaces, tabs, CR LF line ends, names and the section in
 // another case. The values keep their meaning, and the save changes only the
 // line of the value that changed.
@@ -200,24 +235,22 @@ TEST(BoardSetup, HandEditedSettingsKeepTheirMeaningAndTheirFile) {
 // A settings file that exists but cannot be read: the machine runs on the
 // defaults, tells why, and neither creates values in the file nor saves into
 // it, whether the program's exit calls WriteSettings or the destructor saves.
+// The end names the settings changed that are not kept; with none, it says nothing.
 TEST(BoardSetup, AnUnreadableSettingsFileIsToldAndNeverWritten) {
-    const std::string skipped =
-        fixtures::CheckEachUnreadableSettingsFile([](const auto& c, const fs::path& folder) {
-            const std::string problem =
-                "The settings could not be read from " + (folder / "qj47r.ini").string() + ": " + c.Reason +
-                ".\nThe emulator runs on its default settings and leaves the file as it is.";
-            // The exit's WriteSettings (codes 1-4), then the destructor alone (11-14).
-            for (const int code : {0, 10}) {
-                SettingsRig rig(folder);
-                if (rig.M().SettingsProblem() != problem) return code + 1;
-                if (!rig.AllOn()) return code + 2;
-                SetScanDouble(rig.M(), 0);
-                if (code == 0 && rig.M().WriteSettings() != "") return code + 3;
-                rig.Board.reset();
-                if (!rig.Services.Lines().empty()) return code + 4;
-            }
-            return 0;
+    const std::string skipped = fixtures::CheckEachUnreadableSettingsFile([](const auto& c,
+                                                                             const fs::path& folder) {
+        const std::string file = (folder / "qj47r.ini").string();
+        const std::string problem =
+            "The settings could not be read from " + file + ": " + c.Reason +
+            ".\nThe emulator runs on its default settings and leaves the file as it is.";
+        const std::string notKept = "The settings could not be saved to " + file +
+                                    ": the file could not be read when the emulator started (" + c.Reason +
+                                    "), so it is left as it is.\nYour setting of ScanDouble is not kept.";
+        return EndsTellingWhatIsLost(folder, {&TQJ47RSettings::ScanDouble}, notKept, [&](SettingsRig& rig) {
+            if (rig.M().SettingsProblem() != problem) return 1;
+            return rig.AllOn() ? 0 : 2;
         });
+    });
     if (!skipped.empty())
         GTEST_SKIP() << "cannot run as an unprivileged user here: " << skipped << " left out";
 }
@@ -238,56 +271,84 @@ TEST(BoardSetup, AFileUnreadableAtTheStartIsNotSavedIntoLater) {
     EXPECT_EQ(fixtures::SlurpText(file), fixtures::UsersSettings);
 }
 
-// WriteSettings names the file and the system's reason when the settings
-// cannot be saved; the destructor then does not try again.
-TEST(BoardSetup, WriteSettingsTellsWhyTheSettingsCouldNotBeSaved) {
-    fixtures::TempDir dir;
-    const std::string blocked = dir.File("blocked"); // a plain file: no folder can be made in it
-    fixtures::SpitText(blocked, "x");
-    {
-        SettingsRig rig(blocked + "/config");
-        EXPECT_EQ(rig.M().SettingsProblem(), "");
-        EXPECT_EQ(rig.M().WriteSettings(), "The settings could not be saved to " + blocked +
-                                               "/config/qj47r.ini: the folder " + blocked +
-                                               "/config cannot be created: Not a directory");
-        rig.Board.reset();
-        EXPECT_EQ(rig.Services.Lines(), std::vector<std::string>{});
-    }
-
-    // Read-only for the user, who may not replace it.
-    fixtures::TempDir settings;
-    fixtures::OpenToEveryone(settings.Path);
-    const std::string file = settings.File("qj47r.ini");
+// A save that fails names the file, the system's reason and the settings
+// changed in this run that are not kept: the folder cannot be made, the file
+// may be read but not written, the disc is full. With nothing changed, the
+// file, left as it was, holds what the machine runs on, and nothing is told.
+// After the exit's WriteSettings the destructor does not try again.
+TEST(BoardSetup, AFailedSaveNamesTheChangedSettingsNotKept) {
     const std::string all =
-        "[\\SOFTWARE\\QJ47R Emulator]\nRamExpansion=TRUE\nGraphics1=TRUE\nGraphics2=TRUE\n"
-        "ScanDouble=TRUE\n";
-    fixtures::SpitText(file, all);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const int result = fixtures::RunUnprivileged([&] {
-        SettingsRig rig(settings.Path);
-        if (rig.M().SaveSettings() != "") return 3; // unchanged: nothing to write
-        SetScanDouble(rig.M(), 0);
-        if (rig.M().WriteSettings() != "The settings could not be saved to " + file + ": Permission denied")
-            return 1;
-        rig.Board.reset();
-        return rig.Services.Lines().empty() ? 0 : 2;
-    });
-    if (result < 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(fixtures::SlurpText(file), all);
+        fixtures::SettingsHeader + "RamExpansion=TRUE\nGraphics1=TRUE\nGraphics2=TRUE\nScanDouble=TRUE\n";
+    struct Place {
+        std::string Folder, Reason;
+    };
+    const auto plain = [](const std::function<int()>& body) { return body(); };
+    const struct {
+        const char* What;
+        std::function<Place(const fs::path& dir)> Make;
+        std::function<int(const std::function<int()>&)> Run;
+    } cases[] = {
+        {"the folder cannot be made",
+         [](const fs::path& dir) {
+             const std::string blocked =
+                 (dir / "blocked").string(); // a plain file: no folder can be made in it
+             fixtures::SpitText(blocked, "x");
+             return Place{blocked + "/config",
+                          "the folder " + blocked + "/config cannot be created: Not a directory"};
+         },
+         plain},
+        {"the file may be read, not written",
+         [&](const fs::path& dir) {
+             fixtures::OpenToEveryone(dir);
+             fixtures::SpitText((dir / "qj47r.ini").string(), all);
+             fs::permissions(dir / "qj47r.ini",
+                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return Place{dir.string(), "Permission denied"};
+         },
+         fixtures::RunUnprivileged},
+        {"the disc is full",
+         [&](const fs::path& dir) {
+             fixtures::SpitText((dir / "qj47r.ini").string(), all);
+             return Place{dir.string(), "File too large"};
+         },
+         [&](const std::function<int()>& body) {
+             return fixtures::RunWithFileSizeLimit(all.size() - 1, body);
+         }},
+    };
+    fixtures::LeftOutCases leftOut;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fixtures::TempDir dir;
+        const Place place = c.Make(dir.Path);
+        const std::string before = fixtures::FolderSnapshot(dir.Path);
+        const std::string notKept = "The settings could not be saved to " + place.Folder +
+                                    "/qj47r.ini: " + place.Reason +
+                                    ".\nYour settings of Graphics1 and ScanDouble are not kept.";
+        const int result = c.Run([&] {
+            return EndsTellingWhatIsLost(place.Folder,
+                                         {&TQJ47RSettings::Graphics1, &TQJ47RSettings::ScanDouble}, notKept);
+        });
+        if (leftOut.Expect(c.What, result)) {
+            EXPECT_EQ(fixtures::FolderSnapshot(dir.Path), before);
+        }
+    }
+    if (!leftOut.Names.empty()) GTEST_SKIP() << "cannot run here: " << leftOut.Names << " left out";
 }
 
-// A settings file near the size limit, without some of the four values: the
-// start adds all the missing defaults or, when the file cannot take them all,
-// none, and runs on the defaults either way. The message at the end, from the
-// exit's WriteSettings or from the destructor, is true of the file as it is
-// then: left as it was, or holding what the start added but not the settings
-// changed since.
-TEST(BoardSetup, NearTheSizeLimitTheEndSaysWhatTheFileHolds) {
+// A settings file near the size limit: the start adds all the missing defaults
+// or, when the file cannot take them all, none, and runs on the defaults either
+// way; a save that would make the file larger than the limit is refused. The
+// message at the end, from the exit's WriteSettings or from the destructor,
+// names the settings changed that are not kept, and what the start added to
+// the file; with nothing changed (or what changed saved) there is none, and
+// SettingsNotKept, which the options window shows, agrees beforehand. A file
+// over the limit is not read at all, and its end is told the same way.
+TEST(BoardSetup, NearTheSizeLimitTheEndNamesTheSettingsNotKept) {
     const std::string other = "; kept by hand\n[Other]\nName=kept\n"; // no section of the emulator
     const std::string some = fixtures::SettingsHeader + "RamExpansion=FALSE\nGraphics1=TRUE\n";
-    const std::string four = "\n" + fixtures::SettingsHeader +
-                             "RamExpansion=TRUE\nGraphics1=TRUE\nGraphics2=TRUE\nScanDouble=TRUE\n";
+    const std::string all =
+        fixtures::SettingsHeader + "RamExpansion=TRUE\nGraphics1=TRUE\nGraphics2=TRUE\nScanDouble=TRUE\n";
+    const std::string four = "\n" + all;
     const std::string two = "Graphics2=TRUE\nScanDouble=TRUE\n";
     const std::size_t fourBytes = fixtures::NewSectionBytes + fixtures::FourDefaultsBytes;
     const std::size_t limit = TSettingsStore::MaxFileSize;
@@ -295,37 +356,93 @@ TEST(BoardSetup, NearTheSizeLimitTheEndSaysWhatTheFileHolds) {
     const auto pad = [](const std::string& head, std::size_t size) {
         return fixtures::PaddedSettings(head, size).substr(head.size());
     };
+    // The file with the first text in it replaced by the second.
+    const auto edited = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string ramOffFile = edited(all, "RamExpansion=TRUE", "RamExpansion=FALSE");
     const std::string tooLarge =
         "the file would be larger than 65536 bytes, the most a settings file may hold";
+    const std::string leftAsItIs = ", so it is left as it is.\n";
+    const std::string unread = "the file could not be read when the emulator started (the file is larger "
+                               "than 65536 bytes)";
     using Field = std::uint8_t TQJ47RSettings::*;
+    const std::vector<std::pair<Field, std::uint8_t>> ramOff = {{&TQJ47RSettings::RamExpansion, 0}};
     const struct {
         const char* What;
         std::string Before, AfterStart; // the file at the start, and once the machine is built
-        std::uint8_t RamExpansion;      // as read; the missing values are on
-        std::vector<Field> TurnedOff;
+        bool Read;                      // the start read the file
+        std::uint8_t RamExpansion;      // as read; the other values are on
+        std::vector<std::pair<Field, std::uint8_t>> Changes;
         std::string End;    // the file at the end
-        std::string Reason; // what the end says after "could not be saved to FILE: "; "" when saved
+        std::string Reason; // what the end says after "could not be saved to FILE: "; "" when nothing
     } cases[] = {
-        {"a user's file that three of the defaults would fit: none added",
+        {"a user's file of 65446 bytes that three of the defaults would fit: none added; an option changed",
+         fixtures::PaddedSettings(other, 65446), fixtures::PaddedSettings(other, 65446), true, 1, ramOff,
+         fixtures::PaddedSettings(other, 65446),
+         tooLarge + leftAsItIs + "Your setting of RamExpansion is not kept."},
+        {"the same file, nothing changed",
          fixtures::PaddedSettings(other, 65446),
          fixtures::PaddedSettings(other, 65446),
+         true,
          1,
-         {&TQJ47RSettings::ScanDouble},
+         {},
          fixtures::PaddedSettings(other, 65446),
-         tooLarge + ", so it is left as it is"},
+         ""},
+        {"a file of 65536 bytes with the four values, RAM expansion off (a byte longer), graphics RAM I "
+         "off and on again",
+         fixtures::PaddedSettings(all, limit),
+         fixtures::PaddedSettings(all, limit),
+         true,
+         1,
+         {{&TQJ47RSettings::RamExpansion, 0},
+          {&TQJ47RSettings::Graphics1, 0},
+          {&TQJ47RSettings::Graphics1, 1}},
+         fixtures::PaddedSettings(all, limit),
+         tooLarge + leftAsItIs + "Your setting of RamExpansion is not kept."},
+        {"the same file, nothing changed",
+         fixtures::PaddedSettings(all, limit),
+         fixtures::PaddedSettings(all, limit),
+         true,
+         1,
+         {},
+         fixtures::PaddedSettings(all, limit),
+         ""},
+        {"a file of 65536 bytes with RAM expansion off, turned on (a byte shorter): saved",
+         fixtures::PaddedSettings(ramOffFile, limit),
+         fixtures::PaddedSettings(ramOffFile, limit),
+         true,
+         0,
+         {{&TQJ47RSettings::RamExpansion, 1}},
+         edited(fixtures::PaddedSettings(ramOffFile, limit), "RamExpansion=FALSE", "RamExpansion=TRUE"),
+         ""},
+        {"a file of 65537 bytes, which is not read, with an option changed",
+         fixtures::PaddedSettings(all, limit + 1), fixtures::PaddedSettings(all, limit + 1), false, 1, ramOff,
+         fixtures::PaddedSettings(all, limit + 1),
+         unread + leftAsItIs + "Your setting of RamExpansion is not kept."},
+        {"the same file, nothing changed",
+         fixtures::PaddedSettings(all, limit + 1),
+         fixtures::PaddedSettings(all, limit + 1),
+         false,
+         1,
+         {},
+         fixtures::PaddedSettings(all, limit + 1),
+         ""},
         {"all four added, one option changed: the file fills to the byte",
          fixtures::PaddedSettings(other, limit - fourBytes - 1),
          fixtures::PaddedSettings(other, limit - fourBytes - 1) + four,
+         true,
          1,
-         {&TQJ47RSettings::Graphics2},
+         {{&TQJ47RSettings::Graphics2, 0}},
          fixtures::PaddedSettings(other, limit - fourBytes - 1) + "\n" + fixtures::SettingsHeader +
              "RamExpansion=TRUE\nGraphics1=TRUE\nGraphics2=FALSE\nScanDouble=TRUE\n",
          ""},
         {"all four added, two options changed",
          fixtures::PaddedSettings(other, limit - fourBytes - 1),
          fixtures::PaddedSettings(other, limit - fourBytes - 1) + four,
+         true,
          1,
-         {&TQJ47RSettings::Graphics2, &TQJ47RSettings::ScanDouble},
+         {{&TQJ47RSettings::Graphics2, 0}, {&TQJ47RSettings::ScanDouble, 0}},
          fixtures::PaddedSettings(other, limit - fourBytes - 1) + four,
          tooLarge +
              ".\nWhen the emulator started, it added RamExpansion, Graphics1, Graphics2 and ScanDouble "
@@ -333,8 +450,9 @@ TEST(BoardSetup, NearTheSizeLimitTheEndSaysWhatTheFileHolds) {
         {"two added, one option changed, one left off as the file holds it",
          fixtures::PaddedSettings(some, limit - two.size()),
          some + two + pad(some, limit - two.size()),
+         true,
          0,
-         {&TQJ47RSettings::RamExpansion, &TQJ47RSettings::ScanDouble},
+         {{&TQJ47RSettings::RamExpansion, 0}, {&TQJ47RSettings::ScanDouble, 0}},
          some + two + pad(some, limit - two.size()),
          tooLarge + ".\nWhen the emulator started, it added Graphics2 and ScanDouble to the file as TRUE; "
                     "your setting of ScanDouble is not kept."},
@@ -347,14 +465,16 @@ TEST(BoardSetup, NearTheSizeLimitTheEndSaysWhatTheFileHolds) {
             fixtures::SpitText(file, c.Before);
             SettingsRig rig(settings.Path);
             EXPECT_EQ(fixtures::SlurpText(file), c.AfterStart);
-            EXPECT_EQ(rig.M().SettingsProblem(), "");
+            EXPECT_EQ(rig.M().SettingsProblem().empty(), c.Read);
             const TQJ47RSettings& s = rig.M().Settings();
             EXPECT_EQ(s.RamExpansion, c.RamExpansion);
             EXPECT_EQ(s.Graphics1 & s.Graphics2 & s.ScanDouble, 1);
-            for (const Field field : c.TurnedOff)
-                board_test::Set(rig.M(), field, 0);
+            for (const auto& [field, value] : c.Changes)
+                board_test::Set(rig.M(), field, value);
             const std::string message =
                 c.Reason.empty() ? "" : "The settings could not be saved to " + file + ": " + c.Reason;
+            // What the options window is told beforehand agrees with the end.
+            EXPECT_EQ(rig.M().SettingsNotKept(rig.M().Settings()).empty(), message.empty());
             if (byExit) {
                 EXPECT_EQ(rig.M().WriteSettings(), message);
             }
@@ -366,7 +486,8 @@ TEST(BoardSetup, NearTheSizeLimitTheEndSaysWhatTheFileHolds) {
 }
 
 // Without any home there is no settings file: the start says so, and the
-// machine runs on the defaults and writes nowhere, at the exit or after.
+// machine runs on the defaults and writes nowhere, at the exit or after; the
+// exit names the settings changed, which are not kept.
 TEST(BoardSetup, WithoutAnyHomeTheStartSaysSoAndNothingIsWritten) {
     const int result = fixtures::RunWithoutAnyHome([] {
         SettingsRig rig(""); // the user's configuration folder, of which there is none
@@ -375,8 +496,13 @@ TEST(BoardSetup, WithoutAnyHomeTheStartSaysSoAndNothingIsWritten) {
             "user database).\nThe emulator runs on its default settings and keeps none.")
             return 1;
         if (!rig.AllOn()) return 2;
+        if (Differs(rig.M().SaveSettings(), "")) return 6; // nothing changed, nothing lost
         SetScanDouble(rig.M(), 0);
-        if (rig.M().WriteSettings() != "") return 3;
+        if (Differs(
+                rig.M().WriteSettings(),
+                "The settings could not be saved: no home folder is known (HOME is not set, nor a home in "
+                "the user database).\nYour setting of ScanDouble is not kept."))
+            return 3;
         rig.Board.reset();
         if (!rig.Services.Lines().empty()) return 4;
         return fs::exists("qj47r.ini") || fs::exists(".config") ? 5 : 0;
@@ -478,10 +604,12 @@ TEST(BoardSetup, SettingsThatCannotBeSavedAreReportedNotRaised) {
     Rig rig;
     SetSettingsFolder(blocked);
     rig.Services.TakeLines();
+    SetScanDouble(rig.M(), 0);
     rig.Board.reset();
-    EXPECT_EQ(rig.Services.Lines(), std::vector<std::string>{"The settings could not be saved to " + blocked +
-                                                             "/qj47r.ini: the folder " + blocked +
-                                                             " cannot be created: Not a directory"});
+    EXPECT_EQ(rig.Services.Lines(),
+              std::vector<std::string>{
+                  "The settings could not be saved to " + blocked + "/qj47r.ini: the folder " + blocked +
+                  " cannot be created: Not a directory.\nYour setting of ScanDouble is not kept."});
 }
 
 TEST(BoardSetup, RunsWithoutSoundDeviceOrServices) {

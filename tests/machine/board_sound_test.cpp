@@ -3,6 +3,8 @@
 // by a program under 10 ms ticks.
 #include "board_test_support.h"
 
+#include "fixtures/simulated_sound_server.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -194,39 +196,31 @@ TEST(BoardSound, SquareWaveKeepsItsPitchWithoutGapsUnderTenMillisecondTicks) {
     }
 }
 
-// When the output plays faster than the machine records (a machine slower
-// than real time), the buffer runs ahead of the sound: what it plays beyond the
-// recorded sound must be silence, never the old content of the looping buffer.
-TEST(BoardSound, OutputFasterThanTheMachinePlaysNothingTwice) {
-    constexpr int Periods = 100;
-    Rig rig;
-    rig.LoadProgram(ToneThenSilence(Periods));
-    for (int slice = 0; slice < 40; ++slice) {
-        rig.RunSlices(1);
-        rig.Sound.Advance(2560); // 20 ms of sound per 10 ms of machine time
-    }
-    EXPECT_EQ(Rises(rig.Sound.Samples16()), Periods);
-}
-
-// The output running ahead of a machine slower than real time, and then a
-// window-thread stall: 70 ms played since the last refill (the buffer holds 78
-// ms). Past the recorded sound the output plays silence, never the buffer's
-// old content again.
-TEST(BoardSound, AStallOfTheWindowThreadPlaysSilenceNotOldSound) {
+// A streaming output (the desktop's) takes each refill at once: it gets every
+// entry the machine recorded, in order, from the machine's start on, and
+// nothing else: no silence ahead of the first entry (the ring's starting
+// lag), none after the last, nothing twice.
+TEST(BoardSound, AStreamingOutputGetsExactlyWhatTheMachineRecorded) {
     constexpr int Periods = 100; // about 50 ms of tone, then silence
-    Rig rig;
+    fixtures::SimulatedSoundDevice device([] { return fixtures::SimulatedSoundServer::Clock::time_point{}; });
+    Rig rig(QJ_FIXTURE_ROMS, true, {}, &device);
+    auto p = rig.P();
+    ASSERT_NE(device.Server(), nullptr);
+    EXPECT_EQ(p.RingLag(), 0) << "no starting lag to hand on";
     rig.LoadProgram(ToneThenSilence(Periods));
-    const auto run = [&](int slices) {
-        for (int slice = 0; slice < slices; ++slice) {
-            rig.RunSlices(1);
-            rig.Sound.Advance(2560); // 20 ms of sound per 10 ms of machine time
-        }
-    };
-    run(7);
-    rig.RunSlices(1);
-    rig.Sound.Advance(70 * 128); // 70 ms played since the last refill
-    run(10);
-    EXPECT_EQ(Rises(rig.Sound.Samples16()), Periods);
+    rig.RunSlices(40);                  // 400 ms
+    device.Buffer()->Stream()->Flush(); // as the driver does after a tick
+    const std::vector<std::int16_t> handed = device.Server()->Handed();
+    ASSERT_FALSE(handed.empty());
+    EXPECT_EQ(handed.front(), TQJ47R::HighSample) << "the tone from the first entry on";
+    EXPECT_EQ(Rises(handed), Periods - 1) << "every period once, the first starting high";
+    // All but the last refill's worth of what 40 slices recorded, less what
+    // ran before the program started.
+    EXPECT_NEAR(double(handed.size()), 40.0 * 80000 / TQJ47R::SamplePeriod, 20);
+    EXPECT_LE(p.RingLag(), TQJ47R::RefillPeriod / TQJ47R::SamplePeriod + 1);
+    std::uint32_t cursor = 0;
+    ASSERT_TRUE(device.Buffer()->GetCurrentPosition(cursor));
+    EXPECT_EQ(cursor, p.SoundWritePos()) << "the output took all that was written";
 }
 
 // While the emulation is stopped the output stands still: it plays silence

@@ -54,8 +54,9 @@ inline std::uint32_t Rgb(std::uint32_t c) { return c & 0x00FFFFFFu; }
 
 struct Rig {
     using SettingList = std::vector<std::pair<std::string, std::string>>;
+    // `device`: the sound output instead of Sound (a streaming one).
     explicit Rig(const std::string& romFolder = QJ_FIXTURE_ROMS, bool withSound = true,
-                 const SettingList& settings = {}) {
+                 const SettingList& settings = {}, platform::SoundDevice* device = nullptr) {
         ClearBoardGlobals();
         SetSettingsFolder(Settings.Path.string());
         for (const auto& [name, text] : settings)
@@ -64,7 +65,7 @@ struct Rig {
         TQJ47RSetup setup;
         setup.Services = &Services;
         setup.RomFolder = romFolder;
-        setup.Sound = withSound ? &Sound : nullptr;
+        setup.Sound = device ? device : withSound ? &Sound : nullptr;
         Board = std::make_unique<TQJ47R>(setup);
     }
     ~Rig() {

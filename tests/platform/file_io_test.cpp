@@ -7,9 +7,11 @@
 #include "platform/system_calls.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <thread>
@@ -143,6 +145,91 @@ TEST(WriteFileAtomic, AFileTheUserMayNotWriteIsNeverReplaced) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Slurp(name), "old");
     EXPECT_EQ(FolderEntries(dir.Path), (std::vector<std::string>{"disc.dsk"}));
+}
+
+// WriteProblem gives, without writing, the reason WriteFileAtomic then fails
+// with, or nothing when it then writes: a file, a link, none yet; a FIFO, a
+// folder gone, links in a circle; a file or a folder the user may not write
+// (as the unprivileged user, since root passes every permission check).
+TEST(WriteProblem, GivesTheReasonTheWriteThenFailsWith) {
+    const struct {
+        const char* What;
+        bool Unprivileged;
+        // Makes what the write meets in the folder; returns the name written.
+        std::function<std::string(const fs::path& dir)> Make;
+        const char* Reason; // "" when the write happens
+    } cases[] = {
+        {"a file", false,
+         [](const fs::path& dir) {
+             Spit((dir / "a").string(), "old");
+             return (dir / "a").string();
+         },
+         ""},
+        {"no file yet", false, [](const fs::path& dir) { return (dir / "new").string(); }, ""},
+        {"a link to a file", false,
+         [](const fs::path& dir) {
+             Spit((dir / "a").string(), "old");
+             fs::create_symlink("a", dir / "link");
+             return (dir / "link").string();
+         },
+         ""},
+        {"a FIFO", false,
+         [](const fs::path& dir) {
+             fixtures::MakeFifo((dir / "pipe").string());
+             return (dir / "pipe").string();
+         },
+         "it is a pipe, not a regular file"},
+        {"a folder gone", false, [](const fs::path& dir) { return (dir / "gone" / "a").string(); },
+         "No such file or directory"},
+        {"links in a circle", false,
+         [](const fs::path& dir) {
+             fs::create_symlink(dir / "b", dir / "a");
+             fs::create_symlink(dir / "a", dir / "b");
+             return (dir / "a").string();
+         },
+         "its symbolic links lead nowhere"},
+        {"a file the user may not write", true,
+         [](const fs::path& dir) {
+             Spit((dir / "a").string(), "old");
+             fs::permissions(dir / "a",
+                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return (dir / "a").string();
+         },
+         "Permission denied"},
+        {"a folder the user may not write", true,
+         [](const fs::path& dir) {
+             Spit((dir / "a").string(), "old");
+             fs::permissions(dir / "a", fs::perms::all);
+             fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+             return (dir / "a").string();
+         },
+         "Permission denied"},
+    };
+    fixtures::LeftOutCases leftOut;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fixtures::TempDir dir;
+        fixtures::OpenToEveryone(dir.Path);
+        const std::string name = c.Make(dir.Path);
+        const auto check = [&] {
+            // Told on stderr, since a child's failures reach the test only as its code.
+            if (const std::string problem = WriteProblem(name); problem != c.Reason) {
+                std::fprintf(stderr, "WriteProblem: %s\n", problem.c_str());
+                return 1;
+            }
+            const std::string raised = MessageOf([&] { WriteFileAtomic(name, "new", 3); });
+            if (raised == (*c.Reason ? "Cannot create file " + name + ": " + c.Reason : "(nothing raised)"))
+                return 0;
+            std::fprintf(stderr, "WriteFileAtomic: %s\n", raised.c_str());
+            return 2;
+        };
+        leftOut.Run(c.What, c.Unprivileged, check);
+        fs::permissions(dir.Path, fs::perms::all); // for its removal
+    }
+    if (!leftOut.Names.empty())
+        GTEST_SKIP() << "cannot run as an unprivileged user here: " << leftOut.Names << " left out";
 }
 
 // A save cut short leaves its temporary file; the next save of the same file

@@ -8,6 +8,7 @@
 #include "fixtures/temporary_places.h"
 #include "fixtures/temp_dir.h"
 #include "platform/rescue.h"
+#include "support/processes.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -83,9 +84,11 @@ TEST_F(RescuePlaces, ProcessesRescuingTheSameNameAtOnceEachKeepTheirCopy) {
     std::vector<pid_t> pids;
     for (int i = 0; i < Children; ++i) {
         std::fflush(nullptr);
+        const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            test_support::EndWithParent(parent);
             char go;
             ::close(ready[1]);
             [[maybe_unused]] const ssize_t n = ::read(ready[0], &go, 1); // all start together

@@ -7,7 +7,9 @@
 #include "fixtures/unreadable_settings.h"
 #include "platform/settings_store.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -236,6 +238,117 @@ TEST(SettingsStore, AWriteMayFillTheFileToTheLimitAndNoFurther) {
             EXPECT_EQ(Slurp(store.FilePath()), before);
         }
     }
+}
+
+// CanWrite tells, without writing, what WriteStrings then does: the same
+// answer, reason and refusal, for a write that fits, one past the size limit,
+// folders still to be made or that cannot be made (a file in the place of
+// one), a file or a folder the user may not write, and a file that cannot be
+// read. The check leaves the folder as it was.
+TEST(SettingsStore, CanWriteTellsWhatTheWriteThenDoes) {
+    const TSettingValues values = {{"Graphics1", "FALSE"}}; // 16 bytes when added
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto noWrite = readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    struct Place {
+        std::string Folder, Reason; // Reason "" when the write happens
+        bool Refused = false;
+    };
+    const std::string tooLarge =
+        "the file would be larger than 65536 bytes, the most a settings file may hold";
+    const struct {
+        const char* What;
+        bool Unprivileged;
+        std::function<Place(const fs::path& dir)> Make;
+    } cases[] = {
+        {"a value changed", false,
+         [](const fs::path& dir) {
+             Spit((dir / "qj47r.ini").string(), fixtures::SettingsHeader + "Graphics1=TRUE\n");
+             return Place{dir.string(), ""};
+         }},
+        {"a value added that fills the file to the limit", false,
+         [](const fs::path& dir) {
+             Spit((dir / "qj47r.ini").string(),
+                  fixtures::PaddedSettings(fixtures::SettingsHeader, TSettingsStore::MaxFileSize - 16));
+             return Place{dir.string(), ""};
+         }},
+        {"a value added one byte past the limit", false,
+         [&](const fs::path& dir) {
+             Spit((dir / "qj47r.ini").string(),
+                  fixtures::PaddedSettings(fixtures::SettingsHeader, TSettingsStore::MaxFileSize - 15));
+             return Place{dir.string(), tooLarge, true};
+         }},
+        {"folders still to be made", false,
+         [](const fs::path& dir) {
+             return Place{(dir / "a/b").string(), ""};
+         }},
+        {"a file in the folder's place", false,
+         [](const fs::path& dir) {
+             Spit((dir / "config").string(), "x");
+             const std::string folder = (dir / "config").string();
+             return Place{folder, "the folder " + folder + " cannot be created: Not a directory"};
+         }},
+        {"a folder that cannot be made", false,
+         [](const fs::path& dir) {
+             Spit((dir / "blocked").string(), "x"); // a plain file: no folder can be made in it
+             const std::string folder = (dir / "blocked/config").string();
+             return Place{folder, "the folder " + folder + " cannot be created: Not a directory"};
+         }},
+        {"a file the user may not write", true,
+         [&](const fs::path& dir) {
+             Spit((dir / "qj47r.ini").string(), fixtures::SettingsHeader + "Graphics1=TRUE\n");
+             fs::permissions(dir / "qj47r.ini", readOnly);
+             return Place{dir.string(), "Permission denied"};
+         }},
+        {"a folder the user may not write", true,
+         [&](const fs::path& dir) {
+             Spit((dir / "qj47r.ini").string(), fixtures::SettingsHeader + "Graphics1=TRUE\n");
+             fs::permissions(dir / "qj47r.ini", fs::perms::all);
+             fs::permissions(dir, noWrite);
+             return Place{dir.string(), "Permission denied"};
+         }},
+        {"a folder to be made in one the user may not write", true,
+         [&](const fs::path& dir) {
+             fs::permissions(dir, noWrite);
+             const std::string folder = (dir / "config").string();
+             return Place{folder, "the folder " + folder + " cannot be created: Permission denied"};
+         }},
+        {"a file that cannot be read", false,
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "qj47r.ini");
+             return Place{dir.string(), "the file cannot be read (it is a folder)", true};
+         }},
+    };
+    fixtures::LeftOutCases leftOut;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fixtures::TempDir dir;
+        fixtures::OpenToEveryone(dir.Path);
+        const Place place = c.Make(dir.Path);
+        // Told on stderr, since a child's failures reach the test only as its code.
+        const auto check = [&] {
+            TSettingsStore store(place.Folder);
+            const std::string before = fixtures::FolderSnapshot(dir.Path);
+            const bool can = store.CanWrite(values);
+            const std::string error = store.LastError;
+            const bool refused = store.Refused;
+            if (fixtures::FolderSnapshot(dir.Path) != before) return 1;
+            if (can != place.Reason.empty() || error != place.Reason || refused != place.Refused) {
+                std::fprintf(stderr, "CanWrite: %d, %s, refused %d\n", can, error.c_str(), refused);
+                return 2;
+            }
+            const bool wrote = store.WriteStrings(values);
+            if (wrote != can || store.LastError != error || store.Refused != refused) {
+                std::fprintf(stderr, "WriteStrings: %d, %s, refused %d\n", wrote, store.LastError.c_str(),
+                             store.Refused);
+                return 3;
+            }
+            return 0;
+        };
+        leftOut.Run(c.What, c.Unprivileged, check);
+        fs::permissions(dir.Path, fs::perms::all); // for its removal
+    }
+    if (!leftOut.Names.empty())
+        GTEST_SKIP() << "cannot run as an unprivileged user here: " << leftOut.Names << " left out";
 }
 
 // A read of several values that finds some missing stores their defaults in

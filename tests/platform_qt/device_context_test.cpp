@@ -2,6 +2,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "fixtures/private_clipboard.h"
+#include "fixtures/qt_app_environment.h"
 #include "gfx/gfx_test_support.h"
 #include "platform_qt/canvas.h"
 #include "platform_qt/device_context.h"
@@ -11,18 +13,8 @@ using namespace gfx;
 using namespace platform_qt;
 
 namespace {
-class QtApp : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int Argc = 1;
-        static char Name[] = "gfx_qt_test";
-        static char* Argv[] = {Name, nullptr};
-        App = new QGuiApplication(Argc, Argv);
-    }
-    void TearDown() override { delete App; }
-    QGuiApplication* App = nullptr;
-};
-::testing::Environment* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+::testing::Environment* const Environment =
+    ::testing::AddGlobalTestEnvironment(new testing_qt::AppEnvironment<QGuiApplication>);
 } // namespace
 
 TEST(QtDeviceContext, ScreenCopyIsRgb32AndExact) {
@@ -89,7 +81,7 @@ TEST(QtDeviceContext, ReadBackIntoABitmap) {
     EXPECT_EQ(B.Pixel(2, 2), 0xFF445566u);
 }
 
-TEST(QtImages, AssignFromAndToBitmapsPicturesAndClipboard) {
+TEST(QtImages, AssignFromAndToBitmapsAndPictures) {
     QImage Rgb(3, 2, QImage::Format_RGB888);
     Rgb.fill(QColor(0x12, 0x34, 0x56));
     TQtBitmap Bitmap(Rgb);
@@ -117,7 +109,14 @@ TEST(QtImages, AssignFromAndToBitmapsPicturesAndClipboard) {
     ASSERT_NE(Out.Bitmap(), nullptr);
     const QImage& Copied = static_cast<TQtBitmap*>(Out.Bitmap())->Image();
     EXPECT_EQ(Copied.pixel(1, 0), 0xFF00BB00u);
+}
 
+TEST(QtImages, AssignToAndFromTheClipboard) {
+    if (!fixtures::ClipboardIsPrivate()) GTEST_SKIP() << fixtures::SharedClipboard;
+    TBitmap32 B;
+    B.SetSize(2, 1);
+    B.SetPixel(0, 0, 0xFFAA0000);
+    B.SetPixel(1, 0, 0xFF00BB00);
     TQtClipboard Clipboard;
     Clipboard.Assign(&B);
     TBitmap32 Back;

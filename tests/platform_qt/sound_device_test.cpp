@@ -1,28 +1,201 @@
-#include "platform_qt/qt_sound_device.h"
+// The desktop's sound output against a private PulseAudio server (a null sink
+// of the emulator's format, in the test's own runtime folder): no server gives
+// no device; a buffer streams what is written to the server's queue; the
+// server waits for the start level before it plays, and again after the queue
+// ran dry, which it counts; a held stream keeps its queue. Skipped where
+// PulseAudio is not installed.
+#include "platform_qt/pulse_sound_device.h"
 
-#include <QCoreApplication>
+#include "fixtures/scoped_env.h"
+#include "support/processes.h"
+
 #include <gtest/gtest.h>
 
-// Without an audio output (as on CI) the device refuses buffers, so a machine runs
-// silently; with one it hands out a buffer that is drained from the play cursor.
-TEST(SoundQtDevice, BufferOnlyWhenThereIsAnOutput) {
-    int argc = 1;
-    char name[] = "sound_qt_device_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    {
-        platform_qt::QtSoundDevice device;
-        auto buffer = device.CreateLoopingBuffer(platform::SoundFormat{}, 10000);
-        if (!platform_qt::QtSoundDevice::HasOutput()) {
-            EXPECT_EQ(buffer, nullptr);
-        } else if (buffer) {
-            EXPECT_EQ(buffer->Size(), 10000u);
-            EXPECT_TRUE(buffer->Play());
-            uint32_t cursor = 99999;
-            EXPECT_TRUE(buffer->GetCurrentPosition(cursor));
-            EXPECT_LT(cursor, 10000u);
-        }
-        EXPECT_EQ(device.CreateLoopingBuffer(platform::SoundFormat{64000, 1, 12}, 10000), nullptr)
-            << "a sample size the device cannot play";
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Rate = 64000;
+
+// 16-bit little-endian bytes of `ms` milliseconds of a square wave.
+std::vector<std::uint8_t> Tone(int ms) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Rate / 1000 * ms) * 2);
+    for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
+        const std::uint16_t s = (i / 26) % 2 ? 0xA000 : 0;
+        bytes[2 * i] = s & 0xFF;
+        bytes[2 * i + 1] = s >> 8;
+    }
+    return bytes;
+}
+
+// Waits until `done` holds, up to `limit`.
+template <class Done> bool WaitFor(Done done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+TEST(PulseSoundDevice, NoServerGivesNoDevicePromptly) {
+    for (const char* server :
+         std::initializer_list<const char*>{"unix:/nonexistent/qj47r-no-server", nullptr}) {
+        SCOPED_TRACE(server ? server : "the default server of a runtime folder without one");
+        fixtures::ScopedEnv env("PULSE_SERVER", server);
+        const auto started = Clock::now();
+        EXPECT_EQ(platform_qt::PulseSoundDevice::Connect("qj47r test"), nullptr);
+        EXPECT_LT(Clock::now() - started, 3s);
     }
 }
+
+// One server for the cases, with a reader of its null sink's monitor: a null
+// sink that nothing reads with a short latency renders seconds ahead of the
+// clock, and takes as long to come back when a stream asks for less, taking
+// the stream's sound early meanwhile. So the reader runs from the start, and
+// the sink is given the time to come back.
+class PulseServer : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+        Socket = runtime + "/pulse-test";
+        const std::string sink = "module-null-sink sink_name=test rate=64000 channels=1 format=s16le";
+        const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + Socket;
+        Server = test_support::StartChild({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                           "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
+                                           "--log-level=error", "-L", sink, "-L", native});
+        if (Server < 0) return; // not installed
+        Env = new fixtures::ScopedEnv("PULSE_SERVER", ("unix:" + Socket).c_str());
+        const bool answers = WaitFor(
+            [] {
+                int status = 0;
+                if (waitpid(Server, &status, WNOHANG) == Server) {
+                    Server = -1;
+                    return true;
+                }
+                return platform_qt::PulseSoundDevice::Connect("qj47r test") != nullptr;
+            },
+            10s);
+        if (!answers || Server < 0) return;
+        Reader = test_support::StartChild({"parec", "-d", "test.monitor", "--latency-msec=10", "--raw"}, {},
+                                          "/dev/null");
+        std::this_thread::sleep_for(3s);
+    }
+    static void TearDownTestSuite() {
+        for (pid_t* p : {&Reader, &Server})
+            if (*p > 0) {
+                kill(*p, SIGTERM);
+                waitpid(*p, nullptr, 0);
+                *p = -1;
+            }
+        delete Env;
+        Env = nullptr;
+    }
+    void SetUp() override {
+        if (Server < 0 || Reader < 0)
+            GTEST_SKIP() << "PulseAudio or its tools are not installed, or do not start";
+        device_ = platform_qt::PulseSoundDevice::Connect("qj47r test");
+        ASSERT_NE(device_, nullptr);
+    }
+
+    std::shared_ptr<platform::LoopingSoundBuffer> Buffer() {
+        return device_->CreateLoopingBuffer(platform::SoundFormat{Rate, 1, 16}, 10000);
+    }
+    // Writes bytes through the buffer as the machine does: lock, write, unlock.
+    static void Write(platform::LoopingSoundBuffer& buffer, std::uint32_t& at,
+                      const std::vector<std::uint8_t>& bytes) {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const auto n =
+                static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - done, buffer.Size()));
+            std::uint8_t *p1 = nullptr, *p2 = nullptr;
+            std::uint32_t s1 = 0, s2 = 0;
+            ASSERT_TRUE(buffer.Lock(at, n, &p1, &s1, &p2, &s2));
+            std::copy_n(bytes.data() + done, s1, p1);
+            if (p2) std::copy_n(bytes.data() + done + s1, s2, p2);
+            ASSERT_TRUE(buffer.Unlock(p1, s1, p2, s2));
+            at = (at + n) % buffer.Size();
+            done += n;
+        }
+        buffer.Stream()->Flush();
+    }
+
+    static inline pid_t Server = -1, Reader = -1;
+    static inline std::string Socket;
+    static inline fixtures::ScopedEnv* Env = nullptr;
+    std::unique_ptr<platform_qt::PulseSoundDevice> device_;
+};
+
+TEST_F(PulseServer, OnlyMonoSixteenBitStreams) {
+    EXPECT_EQ(device_->CreateLoopingBuffer(platform::SoundFormat{Rate, 1, 12}, 10000), nullptr);
+    EXPECT_EQ(device_->CreateLoopingBuffer(platform::SoundFormat{Rate, 2, 16}, 10000), nullptr);
+    const auto buffer = Buffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_NE(buffer->Stream(), nullptr);
+    EXPECT_EQ(buffer->Size(), 10000u);
+}
+
+// The play cursor follows every write, so the machine always finds the whole
+// buffer free; what it wrote waits in the server until the start level is
+// reached, then plays at the format's rate until the queue runs dry; then the
+// server waits for the level set for that.
+TEST_F(PulseServer, PlaysFromTheStartLevelAndCountsTheQueueRunningDry) {
+    const auto buffer = Buffer();
+    ASSERT_NE(buffer, nullptr);
+    platform::SoundStream& stream = *buffer->Stream();
+    stream.SetStartLevel(100, 150);
+    ASSERT_TRUE(buffer->Play());
+    std::uint32_t at = 0, cursor = 1;
+    Write(*buffer, at, Tone(60));
+    ASSERT_TRUE(buffer->GetCurrentPosition(cursor));
+    EXPECT_EQ(cursor, at);
+
+    ASSERT_TRUE(WaitFor([&] { return stream.Level().Known; }, 2s));
+    std::this_thread::sleep_for(300ms);
+    platform::SoundQueueLevel level = stream.Level();
+    EXPECT_FALSE(level.Playing) << "below the start level";
+    EXPECT_NEAR(level.QueuedMs, 60, 5);
+
+    Write(*buffer, at, Tone(60)); // 120 ms: it plays
+    ASSERT_TRUE(WaitFor([&] { return stream.Level().Playing; }, 2s));
+    ASSERT_TRUE(WaitFor([&] { return stream.Level().Underruns > 0; }, 3s)) << "the queue never ran dry";
+    level = stream.Level();
+    EXPECT_EQ(level.Underruns, 1u);
+    EXPECT_FALSE(level.Playing);
+
+    Write(*buffer, at, Tone(120));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(stream.Level().Playing) << "below the level after running dry";
+    Write(*buffer, at, Tone(60));
+    EXPECT_TRUE(WaitFor([&] { return stream.Level().Playing; }, 2s));
+}
+
+TEST_F(PulseServer, AHeldStreamKeepsItsQueue) {
+    const auto buffer = Buffer();
+    ASSERT_NE(buffer, nullptr);
+    platform::SoundStream& stream = *buffer->Stream();
+    stream.SetStartLevel(20, 20);
+    ASSERT_TRUE(buffer->Play());
+    buffer->Stop();
+    std::uint32_t at = 0;
+    Write(*buffer, at, Tone(200));
+    ASSERT_TRUE(WaitFor([&] { return stream.Level().Known; }, 2s));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_NEAR(stream.Level().QueuedMs, 200, 10) << "a held stream played";
+    EXPECT_FALSE(stream.Level().Playing);
+
+    ASSERT_TRUE(buffer->Play());
+    ASSERT_TRUE(WaitFor([&] { return stream.Level().QueuedMs < 100; }, 2s)) << "it did not play on";
+}
+
+} // namespace

@@ -1,8 +1,12 @@
 // The main function of every test program: GoogleTest's, run inside the
-// program's own sandbox of user folders (test_sandbox.h).
+// program's own sandbox of user folders (test_sandbox.h), which goes with it
+// at its end, also when a signal ends it (end_on_signal.h). Its windows use
+// Qt's offscreen platform, unless QT_QPA_PLATFORM names another.
 #include "platform/user_folders.h"
+#include "support/end_on_signal.h"
 #include "support/test_sandbox.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 // Leaks inside the system's font library, which it makes when it builds its
@@ -13,8 +17,16 @@ int main(int argc, char** argv) {
     // Before the sandbox changes the current folder: GoogleTest keeps it for
     // the report files it is asked to write.
     ::testing::InitGoogleTest(&argc, argv);
-    const test_support::TTestSandbox sandbox;
+    test_support::TTestSandbox sandbox;
     // What falls back from TMPDIR to the system's temporary folder stays in the sandbox too.
     platform::SetSystemTemporaryFolder(sandbox.SystemTemporary());
-    return RUN_ALL_TESTS();
+    // Started from a shell or an IDE, no window reaches the desktop, nor a
+    // case the user's clipboard: the offscreen platform's is the program's own.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || !*platform) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    const test_support::TEndOnSignal endOnSignal([&sandbox] { sandbox.Remove(); });
+    const int status = RUN_ALL_TESTS();
+    sandbox.Remove(); // with the signals still watched: a signal now waits for it
+    return status;
 }

@@ -10,11 +10,12 @@
 #include "fixtures/file_faults.h"
 #include "platform/exceptions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <functional>
 #include <gtest/gtest.h>
-#include <regex>
 
 using namespace wavtest;
 
@@ -45,13 +46,14 @@ std::vector<std::uint8_t> TapeHead(const std::vector<std::uint8_t>& image) {
 }
 
 int Number(const std::string& line, const std::string& prefix) {
-    std::smatch m;
-    const std::regex re(prefix + "(\\d+)");
-    if (!std::regex_match(line, m, re)) {
+    const bool matches = line.size() > prefix.size() && line.compare(0, prefix.size(), prefix) == 0 &&
+                         std::all_of(line.begin() + std::ptrdiff_t(prefix.size()), line.end(),
+                                     [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (!matches) {
         ADD_FAILURE() << "\"" << line << "\" is not \"" << prefix << "<n>\"";
         return -1;
     }
-    return std::stoi(m[1]);
+    return std::stoi(line.substr(prefix.size()));
 }
 
 // The memo of a complete run, line by line: the calibration, nine lines per

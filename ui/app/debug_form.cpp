@@ -2,6 +2,7 @@
 
 #include "machine/machine_services.h"
 #include "machine/qj47r.h"
+#include "platform/sound_stream.h"
 #include "platform_qt/guarded.h"
 #include "ui/app/config_form.h"
 #include "ui/app/form_style.h"
@@ -92,20 +93,39 @@ void TDebugForm::showEvent(QShowEvent* event) {
 void TDebugForm::DoCPU() {
     if (!Machine) return;
     TMachineServices& host = Machine->Host();
+    // The tick's budget: the wall time since the last tick, as the pace rules
+    // (emulation_pace.h); SliceBudget keeps it as the options window shows it.
+    std::int64_t budget = 0;
     if (AutomaticSpeed()) {
-        // The previous budget plus the target minus what really ran since the
-        // last automatic tick; 64-bit, since the count grows without bound
-        // while the speed is set by hand.
-        const std::int64_t budget = std::int64_t{SliceBudget} + TargetTStates - host.ExecutedTStates;
-        SliceBudget = static_cast<std::int32_t>(std::clamp<std::int64_t>(budget, 0, MaxSliceBudget));
+        budget = Pace.AutomaticBudget(SliceBudget, host.ExecutedTStates);
+        SliceBudget = static_cast<std::int32_t>(budget);
         host.ExecutedTStates = 0;
         if (ConfigForm) ConfigForm->SpeedBar->setValue(SliceBudget); // shown within the bar's range
     } else {
         SliceBudget = ConfigForm->SpeedBar->value();
+        budget = Pace.ManualBudget(SliceBudget);
     }
-    Machine->TStates = SliceBudget;
-    Machine->SliceTStates = SliceBudget >> 4;
-    if (RunProcessor() == 0) BtnRunClick(); // the step-over address was reached
+    platform::SoundStream* stream = Machine->SoundStream();
+    if (stream) Pace.AttachSound(*stream);
+    // In pieces of a slice at most: a tick that makes up missed slices runs
+    // them one by one, keys and stops coming between as between ticks.
+    const std::uint64_t run = RunCount;
+    for (std::int64_t left = budget;;) {
+        const std::int32_t piece = TEmulationPace::Piece(left);
+        Machine->TStates = piece;
+        Machine->SliceTStates = piece >> 4;
+        const std::int64_t ran = host.ExecutedTStates;
+        const int result = RunProcessor();
+        left -= host.ExecutedTStates - ran;
+        if (result == 0) {
+            BtnRunClick(); // the step-over address was reached
+            break;
+        }
+        // Done, or stopped (or stopped and started again) from inside the slice.
+        if (left <= 0 || RunCount != run) break;
+    }
+    if (Machine && (stream = Machine->SoundStream())) Pace.KeepSound(*stream);
+    PaceLog.Tick(Pace);
     ReportSlice();
     RefreshView();
 }
@@ -113,7 +133,9 @@ void TDebugForm::DoCPU() {
 int TDebugForm::RunProcessor() {
     const std::int64_t before = Machine->Host().ExecutedTStates;
     const int result = Machine->Execute();
-    if (MainForm && Machine) MainForm->MachineRan(Machine->Host().ExecutedTStates - before);
+    const std::int64_t ran = Machine->Host().ExecutedTStates - before;
+    Pace.Ran(ran);
+    if (MainForm && Machine) MainForm->MachineRan(ran);
     return result;
 }
 
@@ -130,12 +152,15 @@ void TDebugForm::BtnRunClick() {
     BtnStepOver->setEnabled(running);
     BtnReset->setEnabled(running);
     if (running) {
+        ++RunCount;
         CPUTimer.SetEnabled(false);
         BtnRun->setText("Run");
         if (Machine) Machine->PauseSound();
         RefreshMemory();
     } else {
         BtnRun->setText("Stop");
+        ++RunCount;
+        Pace.Start();
         if (Machine) {
             // Ends a slice in progress after its next instruction (the IPL exit).
             Machine->SliceTStates = 2;

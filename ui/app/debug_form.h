@@ -10,6 +10,8 @@
 // host interface (TMachineServices in machine/machine_services.h).
 #pragma once
 
+#include "ui/timer/emulation_pace.h"
+#include "ui/timer/pace_log.h"
 #include "ui/timer/threaded_timer.h"
 #include "ui_debug_form.h"
 
@@ -51,6 +53,8 @@ class TDebugForm : public QWidget, public Ui::TDebugForm {
 
     // The emulation clock: interval 10 ms, disabled until Run; ticks run DoCPU.
     TThreadedTimer CPUTimer;
+    // How much machine time a tick runs and how much sound is queued.
+    TEmulationPace Pace;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +73,11 @@ class TDebugForm : public QWidget, public Ui::TDebugForm {
 
     // The check boxes of bits 7 to 0 of F and of F'.
     std::array<QCheckBox*, 8> PrimaryFlags{}, AlternateFlags{};
+    // Counts the presses of Run and Stop: a slice that sees it change was
+    // stopped from inside, and its tick runs no further piece.
+    std::uint64_t RunCount = 0;
+    // The pace's figures once a second, where QJ47R_PACE_LOG names a file.
+    TPaceLog PaceLog;
 };
 
 // Set when the program creates its windows.
@@ -76,12 +85,9 @@ extern TDebugForm* DebugForm;
 
 // T-states granted to the current slice.
 extern std::int32_t SliceBudget;
-// T-states per tick that automatic speed control aims at.
-inline constexpr std::int32_t TargetTStates = 80000;
-// The largest automatic budget: a whole slice that was cut short (a step-over
-// stop) plus the target. It bounds the first budget after a long run at a
-// hand-set speed, or after one large manual slice, to one that returns soon.
-inline constexpr std::int32_t MaxSliceBudget = 80000 + TargetTStates;
+// T-states per tick that automatic speed control aims at: a tick of 10 ms of
+// wall time (a later tick runs more, see TEmulationPace).
+inline constexpr std::int32_t TargetTStates = TEmulationPace::SliceTStates;
 // Lines of the disassembly listing.
 inline constexpr int ListingLines = 50;
 // MemoryScroll position for which the memory grid was last drawn; -1 forces a redraw.

@@ -3,7 +3,7 @@
 #include "machine/qj47r.h"
 #include "platform_qt/guarded.h"
 #include "platform_qt/message_box.h"
-#include "platform_qt/qt_sound_device.h"
+#include "platform_qt/pulse_sound_device.h"
 #include "ui/app/about_box.h"
 #include "ui/app/config_form.h"
 #include "ui/app/convert_form.h"
@@ -176,8 +176,7 @@ void TMainForm::ConnectHandlers() {
 }
 
 void TMainForm::CreateMachine(const TMainFormSetup& setup) {
-    if (!setup.SoundDevice && setup.Sound && platform_qt::QtSoundDevice::HasOutput())
-        Sound = std::make_unique<platform_qt::QtSoundDevice>();
+    if (!setup.SoundDevice && setup.Sound) Sound = platform_qt::PulseSoundDevice::Connect("QJ-47R Emulator");
     TQJ47RSetup machine;
     machine.Services = this;
     machine.RomFolder = setup.RomFolder;
@@ -303,12 +302,21 @@ void TMainForm::GetOptions() {
 
 void TMainForm::SetOptions() {
     if (!Machine || !ConfigForm) return;
+    Machine->SetSettings(TickedOptions());
+}
+
+TQJ47RSettings TMainForm::TickedOptions() const {
     TQJ47RSettings s = Machine->Settings();
     s.RamExpansion = ConfigForm->RamExp->isChecked() ? 1 : 0;
     s.Graphics1 = ConfigForm->ChkGrp1Present->isChecked() ? 1 : 0;
     s.Graphics2 = ConfigForm->ChkGrp2Present->isChecked() ? 1 : 0;
     s.ScanDouble = ConfigForm->ChkScanDouble->isChecked() ? 1 : 0;
-    Machine->SetSettings(s);
+    return s;
+}
+
+QString TMainForm::OptionsNotKept() const {
+    if (!Machine || !ConfigForm) return {};
+    return QString::fromStdString(Machine->SettingsNotKept(TickedOptions()));
 }
 
 // ---- Menu and tool bar ----

@@ -27,6 +27,7 @@
 #include <string>
 
 class QKeyEvent;
+struct TQJ47RSettings;
 namespace platform {
 class SoundDevice;
 }
@@ -75,6 +76,10 @@ class TMainForm : public QMainWindow, public Ui::TMainForm, public TIOFormServic
     // The machine's four settings to and from the options window.
     void GetOptions();
     void SetOptions();
+    // Why the settings as the options window has them ticked could not be
+    // kept in the settings file (see TQJ47R::SettingsNotKept); "" when they
+    // could, or are what it holds.
+    QString OptionsNotKept() const;
 
     void LoadROM1Click();
     void MenuFileExitClick();
@@ -117,6 +122,8 @@ class TMainForm : public QMainWindow, public Ui::TMainForm, public TIOFormServic
 
   private:
     void SetUpControls();
+    // The machine's settings with the hardware boxes of the options window.
+    TQJ47RSettings TickedOptions() const;
     void ConnectHandlers();
     void CreateMachine(const TMainFormSetup& setup);
     static void DeleteMachine();

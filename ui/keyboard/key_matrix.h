@@ -6,7 +6,8 @@
 //                              repeat floor, once the next event has shown it
 //                              is no repeat's (at the latest two slices later)
 //   repeat of a held key       nothing; a release and press marked as repeats
-//                              right after the key's press are the key typed
+//                              right after the key's press, sooner than the
+//                              keyboard's repeat delay, are the key typed
 //                              again (TRepeatFilter)
 //   Shift, Ctrl or Alt key     its bit of row 11 set while either key of its
 //                              pair (left or right; AltGr is the right Alt) is down
@@ -23,10 +24,12 @@
 #include "ui/keyboard/key_queue.h"
 #include "ui/keyboard/key_repeat.h"
 #include "ui/keyboard/key_table.h"
+#include "ui/keyboard/repeat_delay.h"
 
 #include <Qt>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class QKeyEvent;
 
@@ -39,7 +42,9 @@ inline constexpr int HeldReleaseSlices = 2;
 
 class TKeyHandler {
   public:
-    explicit TKeyHandler(TKeyMatrix& matrix) : Queue(matrix) {}
+    // `repeatDelay` tells the keyboard's repeat delay (TRepeatFilter).
+    explicit TKeyHandler(TKeyMatrix& matrix, TRepeatDelayReader repeatDelay = WindowSystemRepeatDelayMs)
+        : Queue(matrix), Repeats(std::move(repeatDelay)) {}
 
     // A key press or release of the main window; the caller swallows the event.
     void KeyHandle(const QKeyEvent& event);

@@ -1,14 +1,20 @@
 #include "ui/keyboard/key_repeat.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace keyboard {
 
 namespace {
 
-bool WithinFloor(std::int64_t since) { return since >= 0 && since < RepeatFloorMs; }
+bool Within(std::int64_t since, std::int64_t floor) { return since >= 0 && since < floor; }
 
 } // namespace
+
+std::int64_t RepeatFloorFor(std::optional<std::int64_t> delayMs) {
+    if (!delayMs || *delayMs <= 0) return RepeatFloorMs;
+    return std::clamp(*delayMs * 3 / 4, LowestRepeatFloorMs, RepeatFloorMs);
+}
 
 TStroke TRepeatFilter::Classify(const QKeyEvent& event, int virtualKey, std::int64_t arrivedMs) {
     const quint32 scanCode = event.nativeScanCode();
@@ -19,10 +25,13 @@ TStroke TRepeatFilter::Classify(const QKeyEvent& event, int virtualKey, std::int
     TKey& key = Keys[std::size_t(slot)];
     const bool press = event.type() == QEvent::KeyPress;
     const std::uint64_t timestamp = event.timestamp();
+    const auto byTimestamp = static_cast<std::int64_t>(timestamp - key.PressedAt);
+    const std::int64_t byArrival = arrivedMs - key.PressArrived;
     // Without timestamps a repeat cannot show that it is the key typed again.
-    const bool soonAfterPress = timestamp != 0 && key.PressedAt != 0 &&
-                                WithinFloor(static_cast<std::int64_t>(timestamp - key.PressedAt)) &&
-                                WithinFloor(arrivedMs - key.PressArrived);
+    // No floor is above RepeatFloorMs: the delay is read only below it.
+    const bool soonAfterPress = timestamp != 0 && key.PressedAt != 0 && Within(byArrival, RepeatFloorMs) &&
+                                Within(byTimestamp, RepeatFloorMs) &&
+                                Within(byTimestamp, RepeatFloorFor(ReadDelay ? ReadDelay() : std::nullopt));
     const bool heldLong = timestamp != 0 && key.PressedAt != 0 && !soonAfterPress;
     if (event.isAutoRepeat()) {
         if (!soonAfterPress) return TStroke::HeldRepeat;

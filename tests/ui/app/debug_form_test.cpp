@@ -5,6 +5,7 @@
 // themselves; the timer's own ticks do nothing here.
 #include "fixtures/qt_test_app.h"
 
+#include "fixtures/paced_ticks.h"
 #include "machine/board_test_support.h"
 #include "ui/app/config_form.h"
 #include "ui/app/debug_form.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 // 0x0100: jr 0x0100 (12 T-states, for ever).
@@ -65,6 +67,7 @@ class DebuggerTest : public ::testing::Test {
     board_test::Rig Rig;
     TConfigForm Config;
     TDebugForm Debug;
+    fixtures::PacedTicks Ticks{Debug};
 };
 
 TEST_F(DebuggerTest, FreshAutomaticStartGrantsTheTargetThenTakesTheOvershootOff) {
@@ -72,20 +75,21 @@ TEST_F(DebuggerTest, FreshAutomaticStartGrantsTheTargetThenTakesTheOvershootOff)
     Debug.BtnRunClick();
     ExpectRunning(true);
 
-    Debug.DoCPU();
+    Ticks.Tick();
     EXPECT_EQ(SliceBudget, 80000);
     EXPECT_EQ(Config.SpeedBar->value(), 80000);
     EXPECT_EQ(Rig.M().SliceTStates, 80000 / 16) << "a sixteenth of the budget";
     const std::int64_t executed = Host().ExecutedTStates;
     EXPECT_EQ(executed, 80004) << "6667 jumps of 12 T-states";
 
-    Debug.DoCPU();
+    Ticks.Tick();
     EXPECT_EQ(SliceBudget, 80000 - 4);
     ExpectRunning(true);
 }
 
-// Each automatic budget: the previous one plus the target minus what ran since,
-// kept between 0 and a whole slice plus the target.
+// Each automatic budget: the previous one plus the wall time since the last
+// tick (10 ms here) minus what ran since, kept between 0 and the catch-up
+// limit plus a slice.
 TEST_F(DebuggerTest, AutomaticBudgetFollowsWhatRanAndStaysBounded) {
     struct Case {
         const char* what;
@@ -99,14 +103,15 @@ TEST_F(DebuggerTest, AutomaticBudgetFollowsWhatRanAndStaysBounded) {
         {"a slice cut short at 1000 (step over)", 80000, 1000, 159000},
         {"single steps between two ticks", 0, 90000, 0},
         {"minutes at a hand-set speed", 500000, 3'000'000'000, 0},
-        {"a large manual slice stopped at once", 500000, 4, MaxSliceBudget},
+        {"a large manual slice stopped at once", 500000, 4, 500000 + 80000 - 4},
+        {"further behind than the catch-up limit", 1'700'000, 0, TEmulationPace::CatchUpLimitTStates + 80000},
     };
     Rig.LoadProgram(Loop, 0x0100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SliceBudget = c.previous;
         Host().ExecutedTStates = c.executed;
-        Debug.DoCPU();
+        Ticks.Tick();
         EXPECT_EQ(SliceBudget, c.budget);
         // A budget of 0 still runs one instruction.
         EXPECT_EQ(Host().ExecutedTStates, c.budget == 0 ? 12 : (c.budget + 11) / 12 * 12);
@@ -119,7 +124,7 @@ TEST_F(DebuggerTest, ManualSpeedTakesTheBarAndSwitchingBackSubtractsEverythingSi
     Config.ChkSpeed->setChecked(false);
     EXPECT_TRUE(Config.SpeedBar->isEnabled());
     for (int i = 0; i < 3; ++i) {
-        Debug.DoCPU();
+        Ticks.Tick();
         EXPECT_EQ(SliceBudget, 50000);
     }
     EXPECT_EQ(Host().ExecutedTStates, 3 * 50004) << "not reset by hand-set ticks";
@@ -127,24 +132,76 @@ TEST_F(DebuggerTest, ManualSpeedTakesTheBarAndSwitchingBackSubtractsEverythingSi
 
     // A long manual run takes the counter past 32 bits.
     Host().ExecutedTStates = INT32_MAX - 5;
-    Debug.DoCPU();
+    Ticks.Tick();
     EXPECT_EQ(Host().ExecutedTStates, std::int64_t{INT32_MAX} - 5 + 50004);
 
     Config.ChkSpeed->setChecked(true);
     EXPECT_FALSE(Config.SpeedBar->isEnabled());
-    Debug.DoCPU();
+    Ticks.Tick();
     EXPECT_EQ(SliceBudget, 0);
     EXPECT_EQ(Host().ExecutedTStates, 12) << "one instruction";
     EXPECT_EQ(Config.SpeedBar->value(), 10000) << "the bar shows the budget within its range";
-    Debug.DoCPU();
+    Ticks.Tick();
     EXPECT_EQ(SliceBudget, 80000 - 12);
     EXPECT_EQ(Config.SpeedBar->value(), 80000 - 12);
 
     // Unticked again, the bar starts where the driver left it.
     Config.ChkSpeed->setChecked(false);
     EXPECT_TRUE(Config.SpeedBar->isEnabled());
-    Debug.DoCPU();
+    Ticks.Tick();
     EXPECT_EQ(SliceBudget, 80000 - 12);
+}
+
+// A tick that comes late runs the wall time it missed, in pieces of at most a
+// slice, up to the catch-up limit; beyond it the time is given up. At a speed
+// set by hand, the bar's T-states for every slice of the time.
+TEST_F(DebuggerTest, ALateTickMakesUpTheMissedSlicesUpToTheLimit) {
+    struct Case {
+        const char* what;
+        bool automatic;
+        std::chrono::milliseconds late;
+        std::int64_t budget;
+        double givenUpMs;
+    };
+    const Case cases[] = {
+        {"on time", true, 10ms, 80000, 0},
+        {"50 ms late", true, 50ms, 400000, 0},
+        {"200 ms late: all of it", true, 200ms, 1'600'000, 0},
+        {"half a second late: the limit", true, 500ms, TEmulationPace::CatchUpLimitTStates + 80000, 290},
+        {"30 ms late at 50000 a slice by hand", false, 30ms, 150000, 0},
+    };
+    Rig.LoadProgram(Loop, 0x0100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Config.ChkSpeed->setChecked(c.automatic);
+        Config.SpeedBar->setValue(50000);
+        Debug.BtnRunClick(); // the clock starts from now
+        Ticks.Tick();        // on time, to start from a whole slice
+        const std::int64_t before = Host().ExecutedTStates;
+        const double givenUp = Debug.Pace.Figures().Dropped.count();
+        Ticks.Tick(c.late);
+        // Reset by each automatic tick, counting on by hand; the tick before
+        // overshot its budget by 4, which this one takes off.
+        const std::int64_t ran = c.automatic ? Host().ExecutedTStates : Host().ExecutedTStates - before;
+        const std::int64_t budget = c.automatic ? c.budget - 4 : c.budget;
+        EXPECT_GE(ran, budget) << "the whole budget ran";
+        EXPECT_LE(ran, budget + 12) << "and no more";
+        EXPECT_LE(Rig.M().SliceTStates, 80000 >> 4) << "in pieces of a slice at most";
+        EXPECT_NEAR(Debug.Pace.Figures().Dropped.count() - givenUp, c.givenUpMs, 0.01);
+        Debug.BtnRunClick();
+    }
+}
+
+// A catch-up ends at once where a slice would: the step-over address reached.
+TEST_F(DebuggerTest, AStepOverStopEndsACatchUpAtOnce) {
+    // 0x0100: ld b,5; djnz $; nop (the armed address); jr $
+    Rig.LoadProgram({0x06, 0x05, 0x10, 0xFE, 0x00, 0x18, 0xFE}, 0x0100);
+    Host().StepOverAddress = 0x0104;
+    Debug.BtnRunClick();
+    Ticks.Tick(150ms);
+    ExpectRunning(false);
+    EXPECT_EQ(Registers().PC, 0x0104);
+    EXPECT_EQ(Host().ExecutedTStates, 7 + 4 * 13 + 8) << "nothing ran after the stop";
 }
 
 TEST_F(DebuggerTest, RunAndStopToggleTheClockButtonsAndSound) {
@@ -178,7 +235,7 @@ TEST_F(DebuggerTest, SoundIsSilentWhileStoppedAndGoesOnAfterRun) {
     // 10 ms of output per tick; the first 110 ms are the buffer's and the
     // ring's start-up silence.
     for (int i = 0; i < 30; ++i) {
-        Debug.DoCPU();
+        Ticks.Tick();
         Rig.Sound.Advance(1280);
     }
     ASSERT_GT(loud(Rig.Sound.Samples16()), 1000) << "the tone plays while running";
@@ -192,7 +249,7 @@ TEST_F(DebuggerTest, SoundIsSilentWhileStoppedAndGoesOnAfterRun) {
     Rig.Sound.ClearCapture();
     Rig.Sound.Advance(1280);
     EXPECT_GT(loud(Rig.Sound.Samples16()), 100) << "what was written ahead plays on";
-    Debug.DoCPU();
+    Ticks.Tick();
     Rig.Sound.Advance(1280);
     EXPECT_GT(loud(Rig.Sound.Samples16()), 300);
 }
@@ -246,7 +303,7 @@ TEST_F(DebuggerTest, StepOverACallRunsToTheNextInstructionAndStaysArmed) {
     Debug.BtnStepOverClick();
     EXPECT_EQ(Host().StepOverAddress, 0x0103);
     ExpectRunning(true);
-    Debug.DoCPU();
+    Ticks.Tick();
     EXPECT_EQ(Registers().PC, 0x0103);
     EXPECT_EQ((Registers().BC >> 8) & 0xFF, 0) << "the subroutine ran";
     ExpectRunning(false);
@@ -256,7 +313,7 @@ TEST_F(DebuggerTest, StepOverACallRunsToTheNextInstructionAndStaysArmed) {
     // The armed address stays armed: the next Run stops there again, and its
     // budget makes up for the slice that was cut short.
     Debug.BtnRunClick();
-    Debug.DoCPU();
+    Ticks.Tick();
     EXPECT_EQ(SliceBudget, 80000 + 80000 - executed);
     EXPECT_EQ(Registers().PC, 0x0103);
     ExpectRunning(false);
@@ -270,7 +327,7 @@ TEST_F(DebuggerTest, StepOverAtTheTopOfMemoryWrapsToSixteenBits) {
     Rig.SetPC(0xFFFF);
     Debug.BtnStepOverClick();
     EXPECT_EQ(Host().StepOverAddress, 0x0002);
-    Debug.DoCPU();
+    Ticks.Tick();
     EXPECT_EQ(Registers().PC, 0x0002);
     EXPECT_EQ(Registers().BC & 0xFFFF, 0x1234);
     ExpectRunning(false);
@@ -413,7 +470,7 @@ TEST_F(DebuggerTest, SlicesAndStepsReportTheSoundCountersAndTheLog) {
         monitor.AppendLog("before the slice");
         Rig.Services.LabelWrites = 0;
         Rig.Sound.Advance(1280); // 10 ms played: the refills have room
-        if (c.steps == 0) Debug.DoCPU();
+        if (c.steps == 0) Ticks.Tick();
         for (int i = 0; i < c.steps; ++i)
             Debug.BtnStepClick();
         EXPECT_EQ(Rig.Services.LabelWrites, 3);
@@ -437,7 +494,7 @@ TEST_F(DebuggerTest, ResetRestartsTheMachineAndShowsIt) {
 TEST_F(DebuggerTest, WithoutAMachineTicksAndButtonsDoNothing) {
     Machine = nullptr;
     Debug.TagSourceTrace->setChecked(true);
-    Debug.DoCPU();
+    Ticks.Tick();
     Debug.PrepareGrids();
     Debug.BtnStepClick();
     Debug.BtnStepOverClick();

@@ -5,6 +5,7 @@
 // ticks itself; the timer's own ticks do nothing here.
 #include "fixtures/qt_test_app.h"
 
+#include "fixtures/paced_ticks.h"
 #include "fixtures/temp_dir.h"
 #include "gfx/gfx_test_support.h" // starts the graphics library for the machine
 #include "machine/qj47r.h"
@@ -40,6 +41,7 @@ class DebugMemoryTest : public ::testing::Test {
         Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
         ASSERT_NE(MainForm, nullptr);
         DebugForm->CPUTimer.OnTimer = {};
+        Ticks.emplace(*DebugForm);
         loader_test::WriteFile(ProgramFile, Program());
         Dialog.emplace([this](QWidget*, const platform_qt::TOpenDialog&) {
             return QString::fromStdString(ProgramFile);
@@ -47,6 +49,7 @@ class DebugMemoryTest : public ::testing::Test {
     }
     void TearDown() override {
         Dialog.reset();
+        Ticks.reset();
         Windows.reset();
         SetSettingsFolder("");
     }
@@ -73,6 +76,7 @@ class DebugMemoryTest : public ::testing::Test {
     fixtures::TempDir Files;
     const std::string ProgramFile = Files.File("program.bin");
     std::optional<TAppWindows> Windows;
+    std::optional<fixtures::PacedTicks> Ticks;
     std::optional<testing_qt::ScopedOpenDialog> Dialog;
 };
 
@@ -92,7 +96,7 @@ TEST_F(DebugMemoryTest, TheGridShowsMemoryAsItIsWheneverTheMachineStopsOrIsLoade
 
     // The ticks of a running machine leave the grid alone.
     const QStringList loaded = Grid();
-    DebugForm->DoCPU();
+    Ticks->Tick();
     ASSERT_NE(Memory(), loaded) << "the program wrote into the grid's bytes";
     EXPECT_EQ(Grid(), loaded) << "a tick";
     DebugForm->BtnRun->click();
@@ -111,13 +115,13 @@ TEST_F(DebugMemoryTest, TheGridShowsMemoryAsItIsWheneverTheMachineStopsOrIsLoade
     EXPECT_EQ(Grid(), Memory()) << "after Step Into";
 
     DebugForm->BtnRun->click();
-    DebugForm->DoCPU();
+    Ticks->Tick();
     ASSERT_NE(Grid(), Memory());
     MainForm->IPLColdBoot1->trigger();
     EXPECT_EQ(Grid(), iplRom) << "after IPL";
 
     MainForm->LoadROM1->trigger();
-    DebugForm->DoCPU();
+    Ticks->Tick();
     ASSERT_NE(Grid(), Memory());
     MainForm->NMIWarmBoot1->trigger();
     EXPECT_EQ(Grid(), Memory()) << "after NMI";
@@ -134,7 +138,7 @@ TEST_F(DebugMemoryTest, TheGridShowsMemoryAsItIsWheneverTheMachineStopsOrIsLoade
     for (int i = 0; i < 3; ++i) // ld a,0x5A; ld (0x0010),a; ld hl,0x0011
         DebugForm->BtnStep->click();
     DebugForm->BtnStepOver->click(); // inc (hl), to 0x0009
-    DebugForm->DoCPU();
+    Ticks->Tick();
     ASSERT_FALSE(Running());
     EXPECT_EQ(DebugForm->MemoryGrid->item(2, 2)->text(), "5d");
     EXPECT_EQ(Grid(), Memory()) << "after a step over arrived";

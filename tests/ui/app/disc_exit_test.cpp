@@ -44,23 +44,7 @@ using fixtures::SlurpBytes;
 const fixtures::DskBuilder Image = fixtures::DskBuilder().Uniform(2, 1, 16, 1);
 const std::size_t FirstData = std::size_t(Image.DataOffset(1, 0));
 
-struct ExitPath {
-    const char* Name;
-    std::function<void()> Close;
-    bool ByWindow; // a window can ask the user
-};
-void PrintTo(const ExitPath& path, std::ostream* os) { *os << path.Name; }
-
-const ExitPath ExitPaths[] = {
-    {"Exit", [] { MainForm->MenuFileExit->trigger(); }, true},
-    {"QuitButton", [] { MainForm->TB_Quit->trigger(); }, true},
-    {"CloseBox", [] { MainForm->close(); }, true},
-    {"WindowManager", [] { MainForm->windowHandle()->close(); }, true},
-    {"SIGTERM", [] { std::raise(SIGTERM); }, false},
-    {"SIGINT", [] { std::raise(SIGINT); }, false},
-    {"SIGHUP", [] { std::raise(SIGHUP); }, false},
-    {"SIGQUIT", [] { std::raise(SIGQUIT); }, false},
-};
+using fixtures::ExitWay;
 
 // Answers the open and save dialogs with one file name, or cancels them.
 class ScopedFileChoice {
@@ -127,7 +111,10 @@ class DiscExit : public ::testing::Test {
     Bytes Original, MachineCopy, Other;
 };
 
-class EveryExit : public DiscExit, public ::testing::WithParamInterface<ExitPath> {};
+class EveryExit : public DiscExit, public ::testing::WithParamInterface<ExitWay> {
+  protected:
+    bool ByWindow() const { return GetParam().Signal == 0; } // a window can ask the user
+};
 
 } // namespace
 
@@ -140,9 +127,9 @@ TEST_P(EveryExit, AnImageThatCannotBeSavedIsAskedAboutOrRescued) {
         fs::create_directory(Files.Path / "discs");
         return 0; // Retry
     });
-    const int status = ExitStatusOf(GetParam().Close);
+    const int status = ExitStatusOf(GetParam());
     EXPECT_EQ(Machine, nullptr);
-    if (GetParam().ByWindow) {
+    if (ByWindow()) {
         EXPECT_EQ(status, 0);
         ASSERT_EQ(questions.Asked().size(), 1u);
         const platform_qt::ChoiceRequest& q = questions.Asked()[0];
@@ -173,9 +160,9 @@ TEST_P(EveryExit, AFileAnotherProgramChangedIsNeverOverwrittenSilently) {
     ChangeOnDisc();
     platform_qt::ScopedChoiceRecorder questions(
         [](const platform_qt::ChoiceRequest&) { return 2; }); // Discard
-    const int status = ExitStatusOf(GetParam().Close);
+    const int status = ExitStatusOf(GetParam());
     EXPECT_EQ(SlurpBytes(Disc), Other);
-    if (GetParam().ByWindow) {
+    if (ByWindow()) {
         EXPECT_EQ(status, 0);
         ASSERT_EQ(questions.Asked().size(), 1u);
         EXPECT_EQ(questions.Asked()[0].choices, (QStringList{"Overwrite", "Save As...", "Discard"}));
@@ -188,30 +175,31 @@ TEST_P(EveryExit, AFileAnotherProgramChangedIsNeverOverwrittenSilently) {
     }
 }
 
-// Settings that cannot be written at the end: a window says so; without one,
-// stderr and the exit status do.
+// Settings changed that cannot be written at the end: a window says so,
+// naming them; without one, stderr and the exit status do.
 TEST_P(EveryExit, SettingsThatCannotBeSavedAreToldOrEndWithStatusOne) {
     const std::string blocked = Files.File("blocked"); // a plain file: no folder can be made in it
     fixtures::SpitText(blocked, "x");
     SetSettingsFolder(blocked + "/config");
+    TQJ47RSettings changed = Machine->Settings();
+    changed.RamExpansion = 0;
+    Machine->SetSettings(changed);
     platform_qt::ScopedMessageBoxRecorder boxes;
-    const int status = ExitStatusOf(GetParam().Close);
-    const QString expected =
-        QString::fromStdString("The settings could not be saved to " + blocked + "/config/qj47r.ini");
-    if (GetParam().ByWindow) {
+    const int status = ExitStatusOf(GetParam());
+    const QString expected = QString::fromStdString(
+        "The settings could not be saved to " + blocked + "/config/qj47r.ini: the folder " + blocked +
+        "/config cannot be created: Not a directory.\nYour setting of RamExpansion is not kept.");
+    if (ByWindow()) {
         EXPECT_EQ(status, 0);
         ASSERT_EQ(boxes.Shown().size(), 1u);
-        EXPECT_TRUE(boxes.Shown()[0].text.startsWith(expected)) << boxes.Shown()[0].text.toStdString();
+        EXPECT_EQ(boxes.Shown()[0].text, expected);
     } else {
         EXPECT_EQ(status, 1);
         EXPECT_TRUE(boxes.Shown().empty());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, EveryExit, ::testing::ValuesIn(ExitPaths),
-                         [](const ::testing::TestParamInfo<ExitPath>& info) {
-                             return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, EveryExit, ::testing::ValuesIn(fixtures::ExitWays), fixtures::ExitWayName);
 
 TEST_F(DiscExit, OverwriteAndSaveAsPutTheMachinesCopyWhereTheUserSays) {
     WriteToDisc();
@@ -557,7 +545,7 @@ TEST_F(DiscExit, ASignalWithTheRescueFolderBlockedRescuesToTheTemporaryFolder) {
         Image.Save(Disc);
         WriteToDisc();
         fs::remove_all(Files.Path / "discs");
-        EXPECT_EQ(ExitStatusOf([] { std::raise(SIGTERM); }), 1);
+        EXPECT_EQ(fixtures::ExitStatusOnSignal(SIGTERM), 1);
         if (!temporaryToo) {
             std::vector<std::string> copies;
             for (const auto& e : fs::directory_iterator(tmpFolder))

@@ -3,6 +3,7 @@
 // keeps the newest, wraps long lines and lets the user copy but not type.
 #include "fixtures/qt_test_app.h"
 
+#include "fixtures/private_clipboard.h"
 #include "fixtures/program_machine.h"
 #include "gfx/gfx_test_support.h" // starts the graphics library for the machine
 #include "platform_qt/lamp.h"
@@ -243,6 +244,7 @@ QString CopiedBy(QPlainTextEdit* memo, const QKeySequence& select) {
 }
 
 TEST_F(IOFormTest, TheUserCanSelectAndCopyTheLogButNotTypeIntoIt) {
+    if (!fixtures::ClipboardIsPrivate()) GTEST_SKIP() << fixtures::SharedClipboard;
     Form.AppendLog("FDC: Command 0b");
     Form.AppendLog("Wrote 81 to Port 8100");
     Flush();

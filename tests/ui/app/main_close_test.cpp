@@ -1,5 +1,5 @@
 // Closing the main window: every way of closing it (Exit, the tool bar's Quit,
-// the close box, the window manager, SIGTERM and SIGINT) deletes the machine,
+// the close box, the window manager, SIGTERM, SIGINT, SIGHUP and SIGQUIT) deletes the machine,
 // so that a disc image written to is saved; and the real program, run from a
 // folder of its own, ends with status 1 when its ROM images are missing and
 // saves its settings when it is ended by a signal.
@@ -7,11 +7,11 @@
 
 #include "fixtures/app_exit.h"
 #include "fixtures/dsk_builder.h"
+#include "fixtures/qt_child_process.h"
 #include "fixtures/temp_dir.h"
 #include "gfx/gfx_test_support.h" // starts the graphics library for the machine
 #include "machine/qj47r.h"
 #include "platform/settings_store.h"
-#include "platform_qt/signal_action.h"
 #include "ui/app/app_windows.h"
 
 #include <QElapsedTimer>
@@ -35,16 +35,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct ClosePath {
-    const char* Name;
-    std::function<void()> Close;
-};
-void PrintTo(const ClosePath& path, std::ostream* os) { *os << path.Name; }
-
-// Runs the event loop until the close has ended it (at most 10 s).
-bool ClosesTheLoop(const std::function<void()>& close) { return fixtures::ExitStatusOf(close) != -1; }
-
-class MainCloseTest : public ::testing::TestWithParam<ClosePath> {
+class MainCloseTest : public ::testing::TestWithParam<fixtures::ExitWay> {
   protected:
     void SetUp() override {
         SetSettingsFolder(Settings.Path.string());
@@ -78,23 +69,15 @@ class MainCloseTest : public ::testing::TestWithParam<ClosePath> {
 
 TEST_P(MainCloseTest, SavesTheDiscAndEndsTheEventLoop) {
     WriteToDisc();
-    ASSERT_TRUE(ClosesTheLoop(GetParam().Close)) << "the event loop did not end";
+    ASSERT_NE(fixtures::ExitStatusOf(GetParam()), -1) << "the event loop did not end";
     EXPECT_EQ(Machine, nullptr);
     const auto saved = ReadFile(Disc);
     ASSERT_EQ(saved.size(), Original.size());
     EXPECT_NE(saved, Original) << "the written sector was not saved";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryWay, MainCloseTest,
-    ::testing::Values(ClosePath{"Exit", [] { MainForm->MenuFileExit->trigger(); }},
-                      ClosePath{"QuitButton", [] { MainForm->TB_Quit->trigger(); }},
-                      ClosePath{"CloseBox", [] { MainForm->close(); }},
-                      // As the window manager asks: through the platform window.
-                      ClosePath{"WindowManager", [] { MainForm->windowHandle()->close(); }},
-                      ClosePath{"SIGTERM", [] { std::raise(SIGTERM); }},
-                      ClosePath{"SIGINT", [] { std::raise(SIGINT); }}),
-    [](const ::testing::TestParamInfo<ClosePath>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(EveryWay, MainCloseTest, ::testing::ValuesIn(fixtures::ExitWays),
+                         fixtures::ExitWayName);
 
 // ---- The real program ----
 
@@ -113,6 +96,7 @@ class Program {
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         Process.setProcessEnvironment(env);
         Process.setProcessChannelMode(QProcess::MergedChannels);
+        fixtures::EndWithTestProgram(Process);
         Process.start(QString::fromStdString((Folder.Path / "qj47r").string()), {});
         ASSERT_TRUE(Process.waitForStarted(10000));
     }

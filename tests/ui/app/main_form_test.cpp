@@ -4,6 +4,7 @@
 // and the tape button.
 #include "fixtures/qt_test_app.h"
 
+#include "fixtures/paced_ticks.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_ipl_results.h"
 #include "gfx/gfx_test_support.h" // starts the graphics library for the machine
@@ -51,8 +52,10 @@ class MainFormTest : public ::testing::Test {
         Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
         ASSERT_NE(MainForm, nullptr);
         ASSERT_NE(Machine, nullptr);
+        Ticks.emplace(*DebugForm);
     }
     void TearDown() override {
+        Ticks.reset();
         Windows.reset();
         SetSettingsFolder("");
         std::memset(KeyMatrix, 0, sizeof KeyMatrix);
@@ -66,14 +69,14 @@ class MainFormTest : public ::testing::Test {
     // machine has run at least `tstates` T-states; returns how many it ran.
     // Under the automatic speed control each slice leaves its own count in
     // ExecutedTStates, about 80000; a machine that runs far less fails the case.
-    static std::int64_t RunMachine(std::int64_t tstates) {
+    std::int64_t RunMachine(std::int64_t tstates) {
         std::int64_t ran = 0;
         for (std::int64_t slices = 0; ran < tstates; ++slices) {
             if (slices > tstates / 10000) {
                 ADD_FAILURE() << "the machine ran " << ran << " T-states in " << slices << " slices";
                 break;
             }
-            DebugForm->DoCPU();
+            Ticks->Tick();
             ran += Machine->Host().ExecutedTStates;
         }
         return ran;
@@ -81,6 +84,7 @@ class MainFormTest : public ::testing::Test {
 
     fixtures::TempDir Settings;
     std::optional<TAppWindows> Windows;
+    std::optional<fixtures::PacedTicks> Ticks;
 };
 
 TEST_F(MainFormTest, EightWindowsWithTheirCaptionsAndTheMachineDrawingIntoTheScreen) {
@@ -358,7 +362,7 @@ TEST_F(MainFormTest, PressAndReleaseBeforeTheNextSliceReachTheProgram) {
     ASSERT_FALSE(DebugForm->CPUTimer.Enabled());
     MainRam[test_ipl::Stage] = 0;
     for (int i = 0; i < 50 && (Machine->IplMode() || MainRam[test_ipl::Stage] != 1); ++i)
-        DebugForm->DoCPU();
+        Ticks->Tick();
     ASSERT_EQ(MainRam[test_ipl::Stage], 1) << "the test program does not wait for a key";
 
     // Both in one batch of events, handled one after the other before the next slice.
@@ -399,7 +403,7 @@ TEST_F(MainFormTest, StepIntoMovesAKeysHoldOnAsSlicesDo) {
     const std::int64_t start = Machine->Host().ExecutedTStates;
     const auto ran = [&] { return Machine->Host().ExecutedTStates - start; };
     for (int i = 0; i < 100 && ran() + 2 * slice < keyboard::KeyHoldTStates; ++i)
-        DebugForm->DoCPU();
+        Ticks->Tick();
     ASSERT_LT(ran(), keyboard::KeyHoldTStates - slice) << "the steps have less than a slice left to run";
     EXPECT_EQ(KeyMatrix[4], 0x02) << "released after " << ran() << " T-states of slices";
 

@@ -4,7 +4,7 @@
 // they were typed, the releases of a focus loss too; the T-states count, not
 // the calls. A letter typed again at once, whose events come marked as
 // repeats, is pressed twice; the repeats of a held key, marked or not, are
-// not presses.
+// not presses, whatever the keyboard's repeat delay.
 #include "ui/keyboard/key_matrix.h"
 
 #include "fixtures/qt_app_environment.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +35,8 @@ constexpr std::int64_t Slice = Hold / SlicesPerHold;
 // One key event as a platform delivers it: its type, key and the modifier
 // state with it, whether it is marked as a repeat, its timestamp and when it
 // reached the program; or the window's loss of the focus; or the machine
-// running for a hold between two events.
+// running for a hold between two events; or the keyboard's repeat delay set
+// (to Time ms, as `xset r rate` does).
 struct Stroke {
     QEvent::Type Type;
     Qt::Key Key = Qt::Key_unknown;
@@ -45,6 +47,7 @@ struct Stroke {
 };
 constexpr QEvent::Type Press = QEvent::KeyPress, Release = QEvent::KeyRelease;
 const Stroke FocusLost{QEvent::WindowDeactivate}, MachineRuns{QEvent::None};
+Stroke DelaySet(std::uint64_t ms) { return {QEvent::User, Qt::Key_unknown, {}, false, ms}; }
 
 // The keys down in the matrix by name, "-" for none; "?" for any other bit.
 std::string Down(const TKeyMatrix& matrix) {
@@ -68,12 +71,16 @@ std::string Down(const TKeyMatrix& matrix) {
 // each change with the machine's time it came at.
 using Timeline = std::vector<std::pair<std::int64_t, std::string>>;
 
-// The strokes at once, then the machine runs in small slices for six holds.
-Timeline Play(const std::vector<Stroke>& strokes) {
+// The strokes at once, then the machine runs in small slices for six holds;
+// the keyboard's repeat delay is `delay` (nothing: not known) until a stroke
+// sets it.
+Timeline Play(const std::vector<Stroke>& strokes, std::optional<std::int64_t> delay = std::nullopt) {
     TKeyMatrix matrix{};
-    TKeyHandler keys(matrix);
+    TKeyHandler keys(matrix, [&delay] { return delay; });
     for (const Stroke& stroke : strokes) {
-        if (stroke.Type == FocusLost.Type) {
+        if (stroke.Type == QEvent::User) {
+            delay = static_cast<std::int64_t>(stroke.Time);
+        } else if (stroke.Type == FocusLost.Type) {
             keys.ReleaseAllKeys();
         } else if (stroke.Type == MachineRuns.Type) {
             keys.MachineRan(Hold);
@@ -149,32 +156,46 @@ Stroke A(QEvent::Type type, bool repeat, std::uint64_t time, std::int64_t arrive
     return At(Qt::Key_A, type, repeat, time, arrived);
 }
 
-// A pressed once and twice.
-const Timeline Once{{0, "A"}, {Hold, "-"}}, Twice{{0, "A"}, {Hold, "-"}, {2 * Hold, "A"}, {3 * Hold, "-"}};
+// A pressed once, twice and three times.
+const Timeline Once{{0, "A"}, {Hold, "-"}}, Twice{{0, "A"}, {Hold, "-"}, {2 * Hold, "A"}, {3 * Hold, "-"}},
+    Thrice{{0, "A"}, {Hold, "-"}, {2 * Hold, "A"}, {3 * Hold, "-"}, {4 * Hold, "A"}, {5 * Hold, "-"}};
+
+// A held down at `press`, its first repeat (marked) at `repeat`, released 10 ms later.
+std::vector<Stroke> HeldA(std::uint64_t press, std::uint64_t repeat) {
+    return {A(Press, Plain, press), A(Release, AsRepeat, repeat), A(Press, AsRepeat, repeat),
+            A(Release, Plain, repeat + 10)};
+}
+// A typed at `press` and again, with no delay, `gap` ms later: the release and
+// the second press come marked as a repeat.
+std::vector<Stroke> DoubledA(std::uint64_t press, std::uint64_t gap) {
+    return {A(Press, Plain, press), A(Release, AsRepeat, press + gap), A(Press, AsRepeat, press + gap),
+            A(Release, Plain, press + gap)};
+}
+// The strokes of `runs`, one run after the other.
+std::vector<Stroke> Then(const std::vector<std::vector<Stroke>>& runs) {
+    std::vector<Stroke> all;
+    for (const std::vector<Stroke>& run : runs)
+        all.insert(all.end(), run.begin(), run.end());
+    return all;
+}
 
 // X11 marks a release as a repeat when a press of the same key with the same
 // timestamp waits behind it, and marks that press too: a held key's repeat,
 // and a letter typed twice with no delay alike. Only the keyboard's own
-// repeats, which start after its repeat delay, are dropped.
+// repeats, which start after its repeat delay, are dropped; here the delay is
+// not known (Wayland, offscreen), so the floor is the highest.
 TEST(KeyHold, ALetterTypedAgainAtOnceIsPressedAgainAndAHeldKeyOnce) {
     constexpr std::uint64_t t = 5'000'000;
     const std::uint64_t floor = keyboard::RepeatFloorMs;
     const BatchCase cases[] = {
-        {"a doubled letter at one instant",
-         {A(Press, Plain, t), A(Release, AsRepeat, t), A(Press, AsRepeat, t), A(Release, Plain, t)},
-         Twice},
+        {"a doubled letter at one instant", DoubledA(t, 0), Twice},
         {"a doubled letter whose second press came just under the floor after the first",
-         {A(Press, Plain, t), A(Release, AsRepeat, t + floor - 1), A(Press, AsRepeat, t + floor - 1),
-          A(Release, Plain, t + floor - 1)},
-         Twice},
+         DoubledA(t, floor - 1), Twice},
         {"a letter typed three times at once, the last more than the floor after the first",
          {A(Press, Plain, t), A(Release, AsRepeat, t + 60), A(Press, AsRepeat, t + 60),
           A(Release, AsRepeat, t + 120), A(Press, AsRepeat, t + 120), A(Release, Plain, t + 120)},
          {{0, "A"}, {Hold, "-"}, {2 * Hold, "A"}, {3 * Hold, "-"}, {4 * Hold, "A"}, {5 * Hold, "-"}}},
-        {"held: the first repeat at the floor",
-         {A(Press, Plain, t), A(Release, AsRepeat, t + floor), A(Press, AsRepeat, t + floor),
-          A(Release, Plain, t + floor + 20)},
-         Once},
+        {"held: the first repeat at the floor", HeldA(t, t + floor), Once},
         {"held past the repeat delay, repeating as release and press pairs",
          {A(Press, Plain, t), A(Release, AsRepeat, t + 660), A(Press, AsRepeat, t + 660),
           A(Release, AsRepeat, t + 700), A(Press, AsRepeat, t + 700), A(Release, Plain, t + 720)},
@@ -205,6 +226,92 @@ TEST(KeyHold, ALetterTypedAgainAtOnceIsPressedAgainAndAHeldKeyOnce) {
     };
     for (const BatchCase& c : cases)
         EXPECT_EQ(Play(c.Strokes), c.Expected) << c.Name;
+}
+
+// The keyboard's first repeat of a held key comes at its repeat delay, which
+// the window system tells; a letter a program types twice at once, a few ms
+// apart (xdotool type --delay 0; its default delay is 12 ms). Each delay from
+// the lowest floor up, as `xset r rate` sets it: one press and two.
+TEST(KeyHold, WhateverTheRepeatDelayAHeldKeyIsOnePressAndALetterTypedAgainAtOnceTwo) {
+    constexpr std::uint64_t t = 5'000'000, every = 40; // repeats at 25 a second
+    constexpr std::uint64_t delays[] = {keyboard::LowestRepeatFloorMs, 50, 80, 100, 250, 660};
+    for (const std::uint64_t delay : delays) {
+        const std::uint64_t r = t + delay; // the first repeat
+        std::vector<BatchCase> cases = {
+            {"held", HeldA(t, r), Once},
+            {"held, repeating on",
+             {A(Press, Plain, t), A(Release, AsRepeat, r), A(Press, AsRepeat, r),
+              A(Release, AsRepeat, r + every), A(Press, AsRepeat, r + every),
+              A(Release, Plain, r + every + 10)},
+             Once},
+            {"held, the first repeat unmarked",
+             {A(Press, Plain, t), A(Release, Plain, r), A(Press, Plain, r), A(Release, AsRepeat, r + every),
+              A(Press, AsRepeat, r + every), A(Release, Plain, r + every + 10)},
+             Once},
+            {"held while the program was busy: the first repeat reaches it with the press",
+             {A(Press, Plain, t, 0), A(Release, AsRepeat, r, 0), A(Press, AsRepeat, r, 0),
+              A(Release, Plain, r + 10, 0)},
+             Once},
+            {"held, repeating as presses alone",
+             {A(Press, Plain, t), A(Press, AsRepeat, r), A(Press, AsRepeat, r + every),
+              A(Release, Plain, r + every + 10)},
+             Once},
+        };
+        for (const std::uint64_t gap : {0, 1, 5, 12}) {
+            cases.push_back({"a doubled letter", DoubledA(t, gap), Twice});
+            cases.push_back({"a doubled letter, unmarked",
+                             {A(Press, Plain, t), A(Release, Plain, t + gap), A(Press, Plain, t + gap),
+                              A(Release, Plain, t + gap)},
+                             Twice});
+            cases.push_back({"a letter typed three times",
+                             {A(Press, Plain, t), A(Release, AsRepeat, t + gap), A(Press, AsRepeat, t + gap),
+                              A(Release, AsRepeat, t + 2 * gap), A(Press, AsRepeat, t + 2 * gap),
+                              A(Release, Plain, t + 2 * gap)},
+                             Thrice});
+            // Read by the program in two turns: its clock does not judge by the delay.
+            cases.push_back({"a doubled letter whose second press the program reads 60 ms after the first",
+                             {A(Press, Plain, t, 0), A(Release, AsRepeat, t + gap, 60),
+                              A(Press, AsRepeat, t + gap, 60), A(Release, Plain, t + gap, 60)},
+                             Twice});
+        }
+        for (const BatchCase& c : cases)
+            EXPECT_EQ(Play(c.Strokes, static_cast<std::int64_t>(delay)), c.Expected)
+                << c.Name << ", repeat delay " << delay << " ms";
+    }
+}
+
+// The user may change the repeat delay while the program runs (`xset r rate`):
+// a repeat is judged by the delay set when it comes.
+TEST(KeyHold, TheRepeatDelaySetNowCounts) {
+    constexpr std::uint64_t t = 5'000'000, later = t + 1000;
+    const BatchCase cases[] = {
+        {"a letter doubled 60 ms apart under a delay of 660 ms, then held under one of 50 ms",
+         Then({{DelaySet(660)}, DoubledA(t, 60), {DelaySet(50)}, HeldA(later, later + 50)}), Thrice},
+        {"held under a delay of 50 ms, then a letter doubled 60 ms apart under one of 660 ms",
+         Then({{DelaySet(50)}, HeldA(t, t + 50), {DelaySet(660)}, DoubledA(later, 60)}), Thrice},
+    };
+    for (const BatchCase& c : cases)
+        EXPECT_EQ(Play(c.Strokes), c.Expected) << c.Name;
+}
+
+// A repeat delay below the lowest floor cannot be told from a letter a
+// program types twice at once: the letter counts twice, and so does a key
+// held, whose first repeat comes as soon.
+TEST(KeyHold, BelowTheLowestFloorTheFirstRepeatIsAPress) {
+    constexpr std::uint64_t t = 5'000'000, delay = keyboard::LowestRepeatFloorMs / 2;
+    const BatchCase cases[] = {
+        {"a doubled letter", DoubledA(t, delay), Twice},
+        {"held", HeldA(t, t + delay), Twice},
+    };
+    for (const BatchCase& c : cases)
+        EXPECT_EQ(Play(c.Strokes, static_cast<std::int64_t>(delay)), c.Expected) << c.Name;
+}
+
+// Where the window system does not tell the delay (here Qt's offscreen
+// platform, as on Wayland) it is not known, and the cases above without a
+// delay hold.
+TEST(KeyHold, OffscreenTheRepeatDelayIsNotKnown) {
+    EXPECT_EQ(keyboard::WindowSystemRepeatDelayMs(), std::nullopt);
 }
 
 // X11 marks a repeat only when its press already waits behind its release;

@@ -4,6 +4,7 @@
 // test moves by hand, so they place every tick exactly.
 #include "ui/timer/threaded_timer.h"
 
+#include "fixtures/manual_clock.h"
 #include "fixtures/qt_app_environment.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using TimePoint = TTimerClock::time_point;
+using fixtures::ManualClock;
 
 ::testing::Environment* const Environment =
     ::testing::AddGlobalTestEnvironment(new testing_qt::AppEnvironment<QCoreApplication>);
@@ -37,64 +39,6 @@ template <class Done> bool PumpUntil(Done done, std::chrono::milliseconds limit 
 void PumpFor(std::chrono::milliseconds span) {
     PumpUntil([] { return false; }, span);
 }
-
-// A clock that moves only when told. It keeps every deadline the worker waited
-// for; the worker notices a move within a millisecond.
-class ManualClock : public TTimerClock {
-  public:
-    static constexpr TimePoint Start = TimePoint{} + 1000s;
-
-    TimePoint Now() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return now_;
-    }
-    bool WaitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, TimePoint deadline,
-                   const std::function<bool()>& stop) override {
-        Record(deadline);
-        bool stopped = false;
-        while (!(stopped = stop()) && Now() < deadline)
-            wake.wait_for(lock, 1ms);
-        std::lock_guard<std::mutex> guard(mutex_);
-        pending_.reset();
-        return stopped;
-    }
-
-    void Advance(std::chrono::milliseconds span) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        now_ += span;
-    }
-    // Moves the clock to the deadline the worker is waiting for, if it is later.
-    void RunToPendingDeadline() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (pending_ && *pending_ > now_) now_ = *pending_;
-    }
-    // The deadlines waited for, as milliseconds from Start.
-    std::vector<long> Deadlines() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return deadlines_;
-    }
-    std::optional<long> PendingDeadline() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!pending_) return std::nullopt;
-        return Millis(*pending_);
-    }
-    long NowMillis() { return Millis(Now()); }
-
-  private:
-    static long Millis(TimePoint t) {
-        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(t - Start).count());
-    }
-    void Record(TimePoint deadline) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        deadlines_.push_back(Millis(deadline));
-        pending_ = deadline;
-    }
-
-    std::mutex mutex_;
-    TimePoint now_ = Start;
-    std::optional<TimePoint> pending_;
-    std::vector<long> deadlines_;
-};
 
 // A timer on a manual clock whose handler records the clock at each tick.
 struct ManualTimer {
