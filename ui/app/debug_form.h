@@ -1,6 +1,7 @@
 // TDebugForm: the Z80 debugger, and the emulation's clock. Its CPUTimer ticks
-// every 10 ms while the emulation runs; each tick runs one time slice of the
-// machine through DoCPU. BtnRun is the program's one run/stop switch: pressing
+// every 10 ms while the emulation runs; each tick runs the machine through
+// DoCPU for the wall time since the last, as its Pace rules (a late tick makes
+// up the slices it missed). BtnRun is the program's one run/stop switch: pressing
 // Run means calling BtnRunClick, which acts whether or not the button is
 // enabled. The window shows the registers and flags, eight rows of memory and a
 // 50-line disassembly from PC, and offers single step, step over and reset.
@@ -29,7 +30,8 @@ class TDebugForm : public QWidget, public Ui::TDebugForm {
     explicit TDebugForm(QWidget* parent = nullptr);
     ~TDebugForm() override;
 
-    // CPUTimer's tick: one time slice sized by the speed control, then RefreshView.
+    // CPUTimer's tick: the machine runs the budget the speed control and the
+    // pace give (pieces of a slice at most), the sound's queue is kept, then RefreshView.
     void DoCPU();
     // Toggles between running and stopped.
     void BtnRunClick();

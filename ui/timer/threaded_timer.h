@@ -7,11 +7,11 @@
 //
 // Deadlines lie on a grid: each one is an interval after the one before, not
 // after the end of the previous tick, so a handler's run time does not stretch
-// the period (the emulation keeps pace with the sound output). A tick that
-// comes due while the one before is still running follows at once; when the
-// worker has fallen a whole interval or more behind (the window thread was busy
-// for a while), it gives one tick at once and starts a new grid from there
-// instead of catching up with a burst of ticks.
+// the period. A tick that comes due while the one before is still running
+// follows at once; when the worker has fallen a whole interval or more behind
+// (the window thread was busy for a while), it gives one tick at once and
+// starts a new grid from there instead of catching up with a burst of ticks:
+// the emulation's handler makes up the time itself (emulation_pace.h).
 //
 // Every operation except the worker's own belongs to the timer's thread.
 // Disabling never waits for the worker, and neither does a tick's handler; only
