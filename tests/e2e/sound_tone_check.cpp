@@ -10,7 +10,9 @@
 // hold-up probe's lines: start in wall-clock seconds, length in ms) and
 // QUEUED_MS (the least sound the program had queued), a gap is excused when a
 // hold-up longer than QUEUED_MS began in the second before it: no program can
-// play through a hold-up longer than what it holds.
+// play through a hold-up longer than what it holds. So is a jump in the half
+// second after such a gap: the server starting again (its null sink rewinds,
+// and its monitor, which the recording reads, does not).
 // Usage: e2e_sound_tone_check RECORDING.raw FREQUENCY_HZ SECONDS [START HOLDUPS QUEUED_MS]
 #include <cmath>
 #include <cstdint>
@@ -87,7 +89,8 @@ int main(int argc, char** argv) {
 
     const double halfPeriod = Rate / (2 * frequency), period = Rate / frequency;
     const auto longestRun = static_cast<std::size_t>(std::ceil(1.5 * halfPeriod));
-    std::size_t gaps = 0, excused = 0, lost = 0, excusedLost = 0, jumps = 0;
+    std::size_t gaps = 0, excused = 0, lost = 0, excusedLost = 0, jumps = 0, excusedJumps = 0;
+    std::size_t excusedUntil = 0;               // a jump up to here follows an excused gap
     std::size_t periods = 0, periodSamples = 0; // periods without a gap, and their length
     std::size_t run = 1, lastEdge = 0;
     bool gapSinceEdge = false;
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
                 excuse = excuse || (h.Ms > queuedMs && h.Start >= at - 1.0 && h.Start <= at + 0.1);
             ++(excuse ? excused : gaps);
             (excuse ? excusedLost : lost) += missing;
+            if (excuse) excusedUntil = i + static_cast<std::size_t>(Rate / 2);
             std::printf("gap of %.1f ms at %.3f s%s\n", 1000.0 * double(missing) / Rate,
                         double(i - run - first) / Rate,
                         excuse ? ", after a hold-up longer than the queue" : "");
@@ -117,7 +121,12 @@ int main(int argc, char** argv) {
             if (!gapSinceEdge) {
                 ++periods;
                 periodSamples += length;
-                if (std::fabs(double(length) - period) > 0.02 * period) ++jumps;
+                if (std::fabs(double(length) - period) > 0.02 * period) {
+                    const bool afterGap = i <= excusedUntil;
+                    if (!afterGap && jumps < 5)
+                        std::printf("a period of %zu samples at %.3f s\n", length, double(i - first) / Rate);
+                    ++(afterGap ? excusedJumps : jumps);
+                }
             }
         }
         lastEdge = i;
@@ -126,11 +135,11 @@ int main(int argc, char** argv) {
     const double measured = periodSamples ? double(periods) * Rate / double(periodSamples) : 0;
     const double error = measured / frequency - 1;
     const double lostShare = double(lost) / double(end - begin);
-    std::printf(
-        "tone of %.2f s checked: %.3f Hz (%+.3f %%) over %zu whole periods; %zu gaps (%.3f %% of the "
-        "samples), "
-        "%zu more after hold-ups longer than the queue (%zu samples); %zu periods more than 2 %% off\n",
-        seconds, measured, 100 * error, periods, gaps, 100 * lostShare, excused, excusedLost, jumps);
+    std::printf("tone of %.2f s checked: %.3f Hz (%+.3f %%) over %zu whole periods; %zu gaps (%.3f %% of the "
+                "samples), %zu more after hold-ups longer than the queue (%zu samples); %zu periods more "
+                "than 2 %% off (and %zu right after those gaps)\n",
+                seconds, measured, 100 * error, periods, gaps, 100 * lostShare, excused, excusedLost, jumps,
+                excusedJumps);
     bool ok = true;
     const auto failure = [&ok](const char* what) {
         std::printf("FAIL: %s\n", what);
