@@ -104,11 +104,14 @@ function(qj_add_unprivileged_run)
   if(NOT SETPRIV OR NOT TARGET ${U_TARGET})
     return()
   endif()
+  # Only root can become nobody; a run of any other user is unprivileged
+  # already, so there it skips.
   add_test(NAME ${U_TARGET}_unprivileged
-    COMMAND ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups $<TARGET_FILE:${U_TARGET}>
+    COMMAND sh -c "if [ \"$(id -u)\" != 0 ]; then echo 'SKIP: the tests ran unprivileged already'; exit 77; fi; \
+exec ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups \"$0\"" $<TARGET_FILE:${U_TARGET}>
     WORKING_DIRECTORY /tmp)
   # Its own main gives it folders of its own, made in /tmp when nobody may
   # not write to the caller's TMPDIR.
-  set_tests_properties(${U_TARGET}_unprivileged PROPERTIES LABELS ${U_LABEL} TIMEOUT 300
+  set_tests_properties(${U_TARGET}_unprivileged PROPERTIES LABELS ${U_LABEL} TIMEOUT 300 SKIP_RETURN_CODE 77
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -101,6 +101,10 @@ exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" XAUTHOR
 EOF
     chmod 755 "$runner"
     QJ47R=$runner
+else
+    # The same folders of its own as the unprivileged run above gets: the
+    # rescued copies of the first part are not this part's.
+    export XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state"
 fi
 
 head -c 1000 /dev/urandom >"$home/discs/random.dsk"
