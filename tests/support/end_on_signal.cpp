@@ -65,6 +65,11 @@ TEndOnSignal::TEndOnSignal(std::function<void()> cleanup) : Cleanup(std::move(cl
     }
     Owner = ::getpid();
     Watcher = std::thread(&TEndOnSignal::Watch, this);
+    // A case may fork at once (a body run as another user): the thread must
+    // hold no lock by then. While it starts, the sanitizer's runtime takes its
+    // allocator's locks, which a child would inherit taken and wait on for
+    // good; once it waits in read() it holds none.
+    Watching.wait(false);
     struct sigaction handler = {};
     handler.sa_handler = TestProgramEndSignal;
     sigemptyset(&handler.sa_mask);
@@ -93,6 +98,8 @@ TEndOnSignal::~TEndOnSignal() {
 void TEndOnSignal::Watch() {
     unsigned char byte = 0;
     ssize_t n;
+    Watching = true;
+    Watching.notify_one();
     do
         n = ::read(Pipe[0], &byte, 1);
     while (n < 0 && errno == EINTR);

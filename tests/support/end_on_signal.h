@@ -11,6 +11,7 @@
 // takes the signal's default action.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -32,6 +33,7 @@ class TEndOnSignal {
     void Watch();
 
     std::function<void()> Cleanup;
+    std::atomic<bool> Watching{false};
     std::thread Watcher;
 };
 
