@@ -82,8 +82,8 @@ namespace {
 // One stream of the server: the server end of a SoundStream.
 class PulseOutput : public platform::SoundOutput {
   public:
-    PulseOutput(std::shared_ptr<PulseSoundDevice::Connection> connection, const pa_sample_spec& spec)
-        : connection_(std::move(connection)), spec_(spec) {}
+    PulseOutput(std::shared_ptr<PulseSoundDevice::Connection> connection, const pa_sample_spec& sampleFormat)
+        : connection_(std::move(connection)), sampleFormat_(sampleFormat) {}
 
     ~PulseOutput() override {
         if (!stream_) return;
@@ -99,7 +99,7 @@ class PulseOutput : public platform::SoundOutput {
     // start level is set, the server starts playing only with a full queue.
     bool Open() {
         PulseSoundDevice::Connection::Lock lock(connection_->Loop);
-        stream_ = pa_stream_new(connection_->Context, "QJ-47R speaker", &spec_, nullptr);
+        stream_ = pa_stream_new(connection_->Context, "QJ-47R speaker", &sampleFormat_, nullptr);
         if (!stream_) return false;
         pa_stream_set_state_callback(
             stream_,
@@ -120,10 +120,10 @@ class PulseOutput : public platform::SoundOutput {
             stream_, [](pa_stream*, void* self) { static_cast<PulseOutput*>(self)->playing_ = true; }, this);
         attributes_ = {};
         attributes_.maxlength =
-            static_cast<uint32_t>(pa_usec_to_bytes(QueueLimitSeconds * PA_USEC_PER_SEC, &spec_));
+            static_cast<uint32_t>(pa_usec_to_bytes(QueueLimitSeconds * PA_USEC_PER_SEC, &sampleFormat_));
         attributes_.tlength = attributes_.maxlength / 2;
         attributes_.prebuf = attributes_.tlength;
-        attributes_.minreq = static_cast<uint32_t>(pa_usec_to_bytes(MinRequestUsec, &spec_));
+        attributes_.minreq = static_cast<uint32_t>(pa_usec_to_bytes(MinRequestUsec, &sampleFormat_));
         attributes_.fragsize = static_cast<uint32_t>(-1);
         // Early requests: the server keeps only MinRequestUsec in its device's
         // buffer. (Left to size that buffer after the queue's limit, it would
@@ -164,7 +164,8 @@ class PulseOutput : public platform::SoundOutput {
             const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
             if (!timing || timing->write_index_corrupt || timing->read_index_corrupt) return level;
             const std::int64_t bytes = std::max<std::int64_t>(timing->write_index - timing->read_index, 0);
-            level.QueuedMs = double(pa_bytes_to_usec(static_cast<std::uint64_t>(bytes), &spec_)) / 1000.0;
+            level.QueuedMs =
+                double(pa_bytes_to_usec(static_cast<std::uint64_t>(bytes), &sampleFormat_)) / 1000.0;
         }
         level.Known = true;
         return level;
@@ -192,11 +193,11 @@ class PulseOutput : public platform::SoundOutput {
     }
     uint32_t Bytes(double milliseconds) const {
         const auto usec = static_cast<pa_usec_t>(milliseconds * 1000.0);
-        return std::min(static_cast<uint32_t>(pa_usec_to_bytes(usec, &spec_)), attributes_.tlength);
+        return std::min(static_cast<uint32_t>(pa_usec_to_bytes(usec, &sampleFormat_)), attributes_.tlength);
     }
 
     std::shared_ptr<PulseSoundDevice::Connection> connection_;
-    const pa_sample_spec spec_;
+    const pa_sample_spec sampleFormat_;
     pa_stream* stream_ = nullptr;
     pa_buffer_attr attributes_{};
     // Under the loop's lock.
@@ -239,12 +240,12 @@ std::unique_ptr<PulseSoundDevice> PulseSoundDevice::Connect(const std::string& c
 
 std::shared_ptr<platform::LoopingSoundBuffer>
 PulseSoundDevice::CreateLoopingBuffer(const platform::SoundFormat& format, uint32_t sizeBytes) {
-    pa_sample_spec spec{};
-    spec.format = format.BitsPerSample == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_INVALID;
-    spec.rate = static_cast<uint32_t>(format.SampleRate);
-    spec.channels = static_cast<uint8_t>(format.Channels);
-    if (format.Channels != 1 || !pa_sample_spec_valid(&spec)) return nullptr;
-    auto output = std::make_shared<PulseOutput>(connection_, spec);
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = format.BitsPerSample == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_INVALID;
+    sampleFormat.rate = static_cast<uint32_t>(format.SampleRate);
+    sampleFormat.channels = static_cast<uint8_t>(format.Channels);
+    if (format.Channels != 1 || !pa_sample_spec_valid(&sampleFormat)) return nullptr;
+    auto output = std::make_shared<PulseOutput>(connection_, sampleFormat);
     if (!output->Open()) return nullptr;
     auto buffer = std::make_shared<platform::LoopingSoundBuffer>(format, sizeBytes);
     buffer->StreamTo(std::make_shared<platform::SoundStream>(output, format.SampleRate));

@@ -151,15 +151,14 @@ void TDebugForm::BtnRunClick() {
     BtnStep->setEnabled(running);
     BtnStepOver->setEnabled(running);
     BtnReset->setEnabled(running);
+    ++RunCount;
     if (running) {
-        ++RunCount;
         CPUTimer.SetEnabled(false);
         BtnRun->setText("Run");
         if (Machine) Machine->PauseSound();
         RefreshMemory();
     } else {
         BtnRun->setText("Stop");
-        ++RunCount;
         Pace.Start();
         if (Machine) {
             // Ends a slice in progress after its next instruction (the IPL exit).
