@@ -99,14 +99,6 @@ class HoldUpProbe {
     std::thread thread_;
 };
 
-// Where the level changes from silence to sound.
-std::vector<std::size_t> Rises(const std::vector<std::int16_t>& s) {
-    std::vector<std::size_t> rises;
-    for (std::size_t i = 1; i < s.size(); ++i)
-        if (s[i] != 0 && s[i - 1] == 0) rises.push_back(i);
-    return rises;
-}
-
 // The stretches of silence longer than a period between two rises: [from, to).
 std::vector<std::pair<std::size_t, std::size_t>> Gaps(const std::vector<std::size_t>& rises) {
     std::vector<std::pair<std::size_t, std::size_t>> gaps;
@@ -230,7 +222,7 @@ void PlayTone(TLoad load) {
                                             handed.end());
         for (std::size_t i = 0; i < run.size(); ++i)
             ASSERT_TRUE(run[i] == 0 || run[i] == TQJ47R::HighSample) << "sample " << i;
-        const std::vector<std::size_t> rises = Rises(run);
+        const std::vector<std::size_t> rises = fixtures::Rises(run);
         ASSERT_GE(rises.size(), 100u) << "no tone in " << run.size() << " samples";
         EXPECT_TRUE(Gaps(rises).empty()) << "the program handed over a gap in the tone";
         for (std::size_t i = 1; i < rises.size(); ++i) {

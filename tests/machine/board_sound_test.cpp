@@ -155,14 +155,6 @@ std::vector<std::uint8_t> ToneThenSilence(std::uint8_t periods) {
             0x18, 0xFE};                                      // jr $, PC2 low
 }
 
-// Rising edges in the played samples.
-int Rises(const std::vector<std::int16_t>& s) {
-    int rises = 0;
-    for (std::size_t i = 1; i < s.size(); ++i)
-        rises += s[i] && !s[i - 1];
-    return rises;
-}
-
 TEST(BoardSound, SquareWaveKeepsItsPitchWithoutGapsUnderTenMillisecondTicks) {
     for (int d : {60, 152, 255}) {
         const int period = 26 * d + 50;
@@ -213,7 +205,8 @@ TEST(BoardSound, AStreamingOutputGetsExactlyWhatTheMachineRecorded) {
     const std::vector<std::int16_t> handed = device.Server()->Handed();
     ASSERT_FALSE(handed.empty());
     EXPECT_EQ(handed.front(), TQJ47R::HighSample) << "the tone from the first entry on";
-    EXPECT_EQ(Rises(handed), Periods - 1) << "every period once, the first starting high";
+    EXPECT_EQ(fixtures::Rises(handed).size(), std::size_t(Periods - 1))
+        << "every period once, the first starting high";
     // All but the last refill's worth of what 40 slices recorded, less what
     // ran before the program started.
     EXPECT_NEAR(double(handed.size()), 40.0 * 80000 / TQJ47R::SamplePeriod, 20);
