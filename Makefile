@@ -38,13 +38,16 @@ run: deps $(RUN_DIR)/build.ninja
 	cmake --build $(RUN_DIR) -j $(JOBS)
 	exec ./$(RUN_DIR)/qj47r
 
-test: deps $(TEST_DIR)/build.ninja
+# The timed sound test runs the optimised emulator, the one a user runs: it is
+# built too (the program and its ROM folder only).
+test: deps $(TEST_DIR)/build.ninja $(RUN_DIR)/build.ninja
+	cmake --build $(RUN_DIR) -j $(JOBS) --target qj47r fixture_place_roms
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 300 -j $(JOBS)
+	cd $(TEST_DIR) && QJ_OPTIMISED_QJ47R=$(abspath $(RUN_DIR))/qj47r QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 300 -j $(JOBS)
 	@echo "The machine's pace and the sound's delay, as the timed tests measured them:"
-	@grep -hE '^(pace|sound|running|stopped): ' $(TEST_DIR)/Testing/Temporary/LastTest.log | \
-	  grep -vE 'hold-ups of|the emulator' || true
+	@grep -hE '^(pace|sound|running|stopped|from power-on|after a hold-up of 150 ms|after a load): ' \
+	  $(TEST_DIR)/Testing/Temporary/LastTest.log | grep -vE 'hold-ups of|the emulator' || true
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 tests/run_whole.sh $(TEST_DIR)
 
 bench: deps $(RUN_DIR)/build.ninja

@@ -207,10 +207,19 @@ TSettingsSave TrySave(const TQJ47RSettings& settings, const std::string& file, c
     return save;
 }
 
-// "The settings could not be saved to FILE: REASON, so it is left as it is".
-std::string NotSaved(const char* what, const TSettingsSave& save, bool leftAsItIs) {
+// "When the emulator started, it added A and B to the file as TRUE" when the
+// start added settings to the file a save goes to; "" otherwise.
+std::string AddedAtStart(const std::vector<std::string>& added, const std::string& file,
+                         const TSettingsSave& save) {
+    if (added.empty() || save.File != file) return {};
+    return "When the emulator started, it added " + Listed(added) + " to the file as " + DefaultSettingText;
+}
+
+// "The settings could not be saved to FILE: REASON, so it is left as it is"
+// (not so when the start added to it).
+std::string NotSaved(const char* what, const TSettingsSave& save, const std::string& added) {
     return std::string(what) + FileOf(save.File, " to ") + ": " + save.Reason +
-           (leftAsItIs && save.LeftAsItIs ? ", so it is left as it is" : "");
+           (added.empty() && save.LeftAsItIs ? ", so it is left as it is" : "");
 }
 } // namespace
 
@@ -251,11 +260,9 @@ std::string TQJ47R::SaveSettings() {
     const std::vector<std::string> lost = Differing(Setting, SettingsHeld);
     if (lost.empty()) return {};
     // A file that is not as this run found it names what the load added.
-    const bool added = !SettingsAdded.empty() && save.File == SettingsFile;
-    return NotSaved("The settings could not be saved", save, !added) + ".\n" +
-           (added ? "When the emulator started, it added " + Listed(SettingsAdded) + " to the file as " +
-                        DefaultSettingText + "; your"
-                  : "Your") +
+    const std::string added = AddedAtStart(SettingsAdded, SettingsFile, save);
+    return NotSaved("The settings could not be saved", save, added) + ".\n" +
+           (added.empty() ? "Your" : added + "; your") +
            (lost.size() == 1 ? " setting of " : " settings of ") + Listed(lost) +
            (lost.size() == 1 ? " is" : " are") + " not kept.";
 }
@@ -269,7 +276,9 @@ std::string TQJ47R::SettingsNotKept(const TQJ47RSettings& settings) {
     if (Differing(settings, SettingsHeld).empty()) return {};
     const TSettingsSave save = TrySave(settings, SettingsFile, SettingsReadProblem, false);
     if (save.Reason.empty()) return {};
-    return NotSaved("This change cannot be saved", save, true) + ".\nIt holds for this run only.";
+    const std::string added = AddedAtStart(SettingsAdded, SettingsFile, save);
+    return NotSaved("This change cannot be saved", save, added) + ".\n" +
+           (added.empty() ? "" : added + ".\n") + "It holds for this run only.";
 }
 
 void TQJ47R::SetSettings(const TQJ47RSettings& settings) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace platform {
 
@@ -18,6 +19,20 @@ void SoundStream::SetRateAdjust(double adjust) {
 }
 
 void SoundStream::Drop(std::size_t count) { dropping_ += count; }
+
+void SoundStream::Pad(std::size_t count) {
+    out_.insert(out_.end(), count, std::int16_t{0});
+    counts_.Padded += count;
+}
+
+void SoundStream::RejoinAt(double queueMs) { rejoinMs_ = std::max(queueMs, 0.0); }
+
+void SoundStream::SetStartLevel(double milliseconds) {
+    output_->SetStartLevel(milliseconds);
+    if (started_) return;
+    startSamples_ = static_cast<std::size_t>(std::ceil(std::max(milliseconds, 0.0) * sampleRate_ / 1000));
+    holding_ = true;
+}
 
 void SoundStream::Hand(const std::uint8_t* bytes, std::size_t size) {
     const std::size_t count = size / 2;
@@ -62,12 +77,30 @@ void SoundStream::Hand(const std::uint8_t* bytes, std::size_t size) {
         }
     }
     counts_.Handed += count;
-    if (out_.size() >= FlushSamples) Flush();
+    if (holding_ && out_.size() >= startSamples_) {
+        // The start level gathered: its newest part starts the server.
+        const std::size_t older = out_.size() - startSamples_;
+        out_.erase(out_.begin(), out_.begin() + std::ptrdiff_t(older));
+        counts_.Dropped += older;
+        holding_ = false;
+        started_ = true;
+        Flush();
+    }
+    if (out_.size() >= FlushSamples && rejoinMs_ < 0) Flush();
 }
 
 void SoundStream::Flush() {
-    if (out_.empty()) return;
-    output_->Write(out_.data(), out_.size());
+    if (holding_) return;
+    if (out_.empty()) {
+        rejoinMs_ = -1; // a rejoin is for the tick's sound: with none, the queue comes back as it was
+        return;
+    }
+    if (rejoinMs_ >= 0) {
+        output_->Rejoin(out_.data(), out_.size(), rejoinMs_);
+        rejoinMs_ = -1;
+    } else {
+        output_->Write(out_.data(), out_.size());
+    }
     out_.clear();
 }
 

@@ -1,9 +1,16 @@
 // The way from a looping sound buffer to the sound server, for a buffer that
 // streams: the device takes what the program writes into the buffer at once,
 // in order, and hands it on to the server's queue, which plays it after what
-// it holds. The program's whole delay is then the server's queue.
+// it holds.
 //
 //   LoopingSoundBuffer --Unlock--> SoundStream --Write--> SoundOutput (server)
+//
+// The server starts to play once the start level is queued and from then on
+// plays at its own rate, like a clock: when the queue runs dry it plays
+// silence, and what the program writes afterwards for the time it already
+// played is dropped. So a queue that ran dry comes back to the level it had,
+// and the gap lasts as long as the queue was empty: late sound is never
+// carried on as added delay.
 //
 // The stream changes the number of samples it hands on only in ways no ear
 // hears, as the emulation's pace asks, to keep the server's queue on its
@@ -14,9 +21,15 @@
 //   sounds comes out a little shorter or longer;
 // - elsewhere it drops or repeats single samples, evenly spread, at a rate of
 //   at most MaxRateAdjust (for the drift between the server's clock and the
-//   program's, while the speaker sounds without pause);
-// - and it drops a run of samples at once when asked (the machine ran faster
-//   than real time).
+//   program's, and to close what is left of a change of the target);
+// - before the server starts, it holds what is handed until the start level
+//   has gathered, and hands on the newest of it only: a first tick that ran
+//   long is not kept as delay;
+// - it drops a run of samples at once when asked (the machine ran faster than
+//   real time), and puts silence in when asked (after a stop);
+// - and after the queue ran dry it hands the catch-up on as one, placed from
+//   where the server plays so that the queue is at the level asked at once
+//   (the late sound before it is dropped).
 #pragma once
 
 #include <cstddef>
@@ -28,8 +41,15 @@ namespace platform {
 
 // How much sound the server holds, as the output last knew it.
 struct SoundQueueLevel {
-    bool Known = false;          // false: no measure yet (nothing written, or no timing from the server)
-    double QueuedMs = 0;         // written and not yet played: the delay of what is written now
+    bool Known = false; // false: no measure yet (nothing written, or no timing from the server)
+    // Written and not yet taken by the server: what carries the sound through
+    // a hold-up of the program. Below 0 after the queue ran dry: how far the
+    // writes lag behind what the server plays (that much of what comes next
+    // is dropped).
+    double QueuedMs = 0;
+    // Taken into the server's device buffer and not yet heard. The delay of
+    // what is written now is QueuedMs + DeviceMs.
+    double DeviceMs = 0;
     std::uint64_t Underruns = 0; // times the queue ran dry while playing, since the output began
     bool Playing = false;        // the server plays (the start level was reached, and not held)
 };
@@ -40,12 +60,14 @@ class SoundOutput {
     virtual ~SoundOutput() = default;
     // Appends 16-bit samples (the buffer's format, mono) to the queue.
     virtual void Write(const std::int16_t* samples, std::size_t count) = 0;
+    // After the queue ran dry: the samples are placed so that they end
+    // `queueMs` ahead of where the server plays; what would lie before where
+    // it plays is dropped, and silence fills any room left before them.
+    virtual void Rejoin(const std::int16_t* samples, std::size_t count, double queueMs) = 0;
     virtual SoundQueueLevel Level() = 0;
-    // How much must be queued before the server starts playing; and, from
-    // the moment the queue runs dry, before it starts again (the output sets
-    // that itself when it learns of it, so that the queue grows while the
-    // sound is broken off anyway, not after).
-    virtual void SetStartLevel(double milliseconds, double afterRunningDryMs) = 0;
+    // How much must be queued before the server starts to play (once: from
+    // then on it plays on at its rate until held).
+    virtual void SetStartLevel(double milliseconds) = 0;
     // Held: the server plays nothing and keeps what it holds.
     virtual void Hold(bool held) = 0;
 };
@@ -72,10 +94,17 @@ class SoundStream {
     double RateAdjust() const { return adjust_; }
     // The next `count` samples handed are dropped.
     void Drop(std::size_t count);
+    // `count` samples of silence go on before the next sample handed.
+    void Pad(std::size_t count);
+    // The queue ran dry: what is handed up to the next Flush goes on as one
+    // and rejoins the queue at `queueMs`. Nothing handed by then: nothing
+    // rejoins.
+    void RejoinAt(double queueMs);
 
-    void SetStartLevel(double milliseconds, double afterRunningDryMs) {
-        output_->SetStartLevel(milliseconds, afterRunningDryMs);
-    }
+    // The server starts once this much is queued: until then what is handed
+    // is held, and once that much has gathered its newest part goes on as one
+    // (what is older goes).
+    void SetStartLevel(double milliseconds);
     void Hold(bool held) { output_->Hold(held); }
     SoundQueueLevel Level() { return output_->Level(); }
     int SampleRate() const { return sampleRate_; }
@@ -83,12 +112,13 @@ class SoundStream {
     std::uint64_t Id() const { return id_; }
 
     // Samples handed by the program, and how many of them went on to the
-    // server changed in number: dropped and repeated.
+    // server changed in number: dropped and repeated; and silence put in.
     struct Counts {
-        std::uint64_t Handed = 0, Dropped = 0, Repeated = 0;
+        std::uint64_t Handed = 0, Dropped = 0, Repeated = 0, Padded = 0;
     };
     const Counts& Totals() const { return counts_; }
 
+    // 0.05 %: under a cent, well within what a steady tone's pitch may vary.
     static constexpr double MaxRateAdjust = 0.0005;
     // A batch: 10 ms at 64000 samples a second, a tick's worth.
     static constexpr std::size_t FlushSamples = 640;
@@ -105,6 +135,9 @@ class SoundStream {
     double phase_ = 0; // fraction of a sample owed to the rate adjustment
     std::int64_t stretch_ = 0;
     std::size_t dropping_ = 0;
+    double rejoinMs_ = -1; // below 0: no rejoin asked
+    std::size_t startSamples_ = 0;
+    bool holding_ = false, started_ = false; // held before the start; the start level went on
     std::int16_t runLevel_ = 0;
     std::uint64_t runLength_ = 0; // samples of runLevel_ handed in a row
     Counts counts_;

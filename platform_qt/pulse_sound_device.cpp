@@ -3,7 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <atomic>
+#include <sys/time.h>
 
 namespace platform_qt {
 
@@ -12,12 +12,11 @@ namespace {
 constexpr pa_usec_t ConnectTimeout = 2 * PA_USEC_PER_SEC;
 // The most the server keeps of ours: the pace's largest target and a catch-up
 // of the machine behind it fit well within this.
-constexpr double QueueLimitSeconds = 1.0;
-// How much the server takes from the queue into its device's buffer at a time,
-// and asks for: the sound then waits partly there, partly in the queue, and the
-// delay is the two together. Its requests wake the client's thread, so not
-// too small: at 10 ms they cost the program a tenth more processor time.
-constexpr pa_usec_t MinRequestUsec = 40 * PA_USEC_PER_MSEC;
+constexpr double QueueLimitMs = 1000;
+// Reads and sends of one turn: a write is a packet or a few.
+constexpr int MaxDispatches = 64;
+// The server's report of where it reads is carried forward at most this far.
+constexpr pa_usec_t LongestCarry = 10 * PA_USEC_PER_SEC;
 
 void Unref(pa_operation* operation) {
     if (operation) pa_operation_unref(operation);
@@ -25,54 +24,38 @@ void Unref(pa_operation* operation) {
 
 } // namespace
 
-// The client's own thread (the threaded main loop) and its context. Every
-// call into either holds the main loop's lock; the callbacks run on that
-// thread with the lock held.
+// The client's main loop and its context, run by the thread that uses them.
 struct PulseSoundDevice::Connection {
-    pa_threaded_mainloop* Loop = nullptr;
+    pa_mainloop* Loop = nullptr;
     pa_context* Context = nullptr;
 
     ~Connection() {
-        if (!Loop) return;
-        pa_threaded_mainloop_lock(Loop);
         if (Context) {
             pa_context_disconnect(Context);
             pa_context_unref(Context);
         }
-        pa_threaded_mainloop_unlock(Loop);
-        pa_threaded_mainloop_stop(Loop);
-        pa_threaded_mainloop_free(Loop);
+        if (Loop) pa_mainloop_free(Loop);
     }
 
-    class Lock {
-      public:
-        explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
+    // Sends what waits to be sent and takes in what the server sent, without waiting.
+    void Run() {
+        for (int i = 0; i < MaxDispatches && pa_mainloop_iterate(Loop, 0, nullptr) > 0; ++i) {
+        }
+    }
 
-      private:
-        pa_threaded_mainloop* loop_;
-    };
-
-    // Waits, with the lock held, until `ready` or `failed` holds or the
-    // time-out passes; true when ready.
+    // Runs the loop until `ready` or `failed` holds or the time-out passes;
+    // true when ready.
     template <class Ready, class Failed> bool WaitFor(Ready ready, Failed failed) {
-        struct Expiry {
-            pa_threaded_mainloop* Loop;
-            bool Expired = false;
-        } expiry{Loop};
+        bool expired = false;
         pa_time_event* timer = pa_context_rttime_new(
             Context, pa_rtclock_now() + ConnectTimeout,
-            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
-                auto* e = static_cast<Expiry*>(data);
-                e->Expired = true;
-                pa_threaded_mainloop_signal(e->Loop, 0);
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* flag) {
+                *static_cast<bool*>(flag) = true;
             },
-            &expiry);
-        while (!ready() && !failed() && !expiry.Expired)
-            pa_threaded_mainloop_wait(Loop);
-        if (timer) pa_threaded_mainloop_get_api(Loop)->time_free(timer);
+            &expired);
+        while (!ready() && !failed() && !expired)
+            if (pa_mainloop_iterate(Loop, 1, nullptr) < 0) break;
+        if (timer) pa_mainloop_get_api(Loop)->time_free(timer);
         return ready();
     }
 };
@@ -83,129 +66,141 @@ namespace {
 class PulseOutput : public platform::SoundOutput {
   public:
     PulseOutput(std::shared_ptr<PulseSoundDevice::Connection> connection, const pa_sample_spec& sampleFormat)
-        : connection_(std::move(connection)), sampleFormat_(sampleFormat) {}
+        : connection_(std::move(connection)), sampleFormat_(sampleFormat),
+          bytesPerMs_(double(pa_bytes_per_second(&sampleFormat)) / 1000.0) {}
 
     ~PulseOutput() override {
         if (!stream_) return;
-        PulseSoundDevice::Connection::Lock lock(connection_->Loop);
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-        pa_stream_set_started_callback(stream_, nullptr, nullptr);
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
+        connection_->Run();
     }
 
-    // Connects the stream, held; false when the server refuses it. Until its
-    // start level is set, the server starts playing only with a full queue.
+    // Connects the stream, held until the start level is queued; false when
+    // the server refuses it.
     bool Open() {
-        PulseSoundDevice::Connection::Lock lock(connection_->Loop);
         stream_ = pa_stream_new(connection_->Context, "QJ-47R speaker", &sampleFormat_, nullptr);
         if (!stream_) return false;
-        pa_stream_set_state_callback(
-            stream_,
-            [](pa_stream*, void* loop) {
-                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-            },
-            connection_->Loop);
         pa_stream_set_underflow_callback(
-            stream_,
-            [](pa_stream*, void* self) {
-                auto* output = static_cast<PulseOutput*>(self);
-                ++output->underruns_;
-                output->playing_ = false;
-                output->SetPrebuffer(output->afterRunningDry_);
-            },
-            this);
-        pa_stream_set_started_callback(
-            stream_, [](pa_stream*, void* self) { static_cast<PulseOutput*>(self)->playing_ = true; }, this);
-        attributes_ = {};
-        attributes_.maxlength =
-            static_cast<uint32_t>(pa_usec_to_bytes(QueueLimitSeconds * PA_USEC_PER_SEC, &sampleFormat_));
-        attributes_.tlength = attributes_.maxlength / 2;
-        attributes_.prebuf = attributes_.tlength;
-        attributes_.minreq = static_cast<uint32_t>(pa_usec_to_bytes(MinRequestUsec, &sampleFormat_));
-        attributes_.fragsize = static_cast<uint32_t>(-1);
-        // Early requests: the server keeps only MinRequestUsec in its device's
-        // buffer. (Left to size that buffer after the queue's limit, it would
-        // take the queue into the device's buffer as soon as it came, and play
-        // every bit of it as if the queue had run dry.) No latency adjustment
-        // either: the queue is ours to keep.
-        const auto flags =
-            static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                           PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
-        if (pa_stream_connect_playback(stream_, nullptr, &attributes_, flags, nullptr, nullptr) < 0)
+            stream_, [](pa_stream*, void* self) { ++static_cast<PulseOutput*>(self)->underruns_; }, this);
+        pa_buffer_attr attributes{};
+        attributes.maxlength = Bytes(QueueLimitMs);
+        attributes.tlength = attributes.maxlength / 2;
+        // No prebuffering: the server plays on through a run dry, as a clock,
+        // and drops what comes too late; the stream is started by hand.
+        attributes.prebuf = 0;
+        // Early requests of this size keep the device's buffer this short.
+        attributes.minreq = Bytes(PulseSoundDevice::DeviceBufferMs);
+        attributes.fragsize = static_cast<uint32_t>(-1);
+        startLevel_ = attributes.tlength; // until the start level is set
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE |
+                                                          PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
+        if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0)
             return false;
-        held_ = true;
         return connection_->WaitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
                                     [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); });
     }
 
     void Write(const std::int16_t* samples, std::size_t count) override {
-        PulseSoundDevice::Connection::Lock lock(connection_->Loop);
-        if (pa_stream_get_state(stream_) != PA_STREAM_READY) return; // the server went: silence
-        pa_stream_write(stream_, samples, count * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE);
-        written_ = true;
+        if (!Ready()) return; // the server went: silence
+        const std::size_t bytes = count * sizeof(std::int16_t);
+        pa_stream_write(stream_, samples, bytes, nullptr, 0, PA_SEEK_RELATIVE);
+        written_ += bytes;
+        // Nothing is played before the start, so all written is queued.
+        if (!started_ && written_ >= startLevel_) {
+            started_ = true;
+            UpdateCork();
+        }
+        connection_->Run();
+    }
+
+    // Placed where the server reads by the clock, not where it has read by
+    // the time the write reaches it: a server that was held up itself reads
+    // on in a burst, and would leave a queue placed from there that much short.
+    void Rejoin(const std::int16_t* samples, std::size_t count, double queueMs) override {
+        const pa_timing_info* timing = Ready() ? pa_stream_get_timing_info(stream_) : nullptr;
+        if (!timing || timing->read_index_corrupt) return Write(samples, count);
+        const auto bytes = static_cast<std::int64_t>(count * sizeof(std::int16_t));
+        const auto end =
+            static_cast<std::int64_t>(ReadNow(*timing)) / 2 * 2 + (Bytes(queueMs) & ~std::int64_t{1});
+        pa_stream_write(stream_, samples, static_cast<std::size_t>(bytes), nullptr, end - bytes,
+                        PA_SEEK_ABSOLUTE);
+        written_ += static_cast<std::uint64_t>(bytes);
+        connection_->Run();
     }
 
     platform::SoundQueueLevel Level() override {
+        connection_->Run();
         platform::SoundQueueLevel level;
-        PulseSoundDevice::Connection::Lock lock(connection_->Loop);
-        if (pa_stream_get_state(stream_) != PA_STREAM_READY || !written_) return level;
         level.Underruns = underruns_;
-        level.Playing = playing_ && !held_;
-        if (level.Playing) {
-            // Interpolated between the server's reports: queued, and in its device.
-            pa_usec_t latency = 0;
-            int negative = 0;
-            if (pa_stream_get_latency(stream_, &latency, &negative) != 0) return level; // no report yet
-            level.QueuedMs = negative ? 0.0 : double(latency) / 1000.0;
-        } else {
-            // Nothing plays, so the server's last report of what it read holds.
-            const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-            if (!timing || timing->write_index_corrupt || timing->read_index_corrupt) return level;
-            const std::int64_t bytes = std::max<std::int64_t>(timing->write_index - timing->read_index, 0);
-            level.QueuedMs =
-                double(pa_bytes_to_usec(static_cast<std::uint64_t>(bytes), &sampleFormat_)) / 1000.0;
-        }
+        level.Playing = !corked_;
+        if (!Ready() || written_ == 0) return level;
+        AskReport();
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+        // No report yet. (The client counts what it writes on from the last.)
+        if (!timing || timing->read_index_corrupt || timing->write_index_corrupt) return level;
+        const double write = double(timing->write_index);
+        level.QueuedMs = std::clamp((write - ReadNow(*timing)) / bytesPerMs_, -QueueLimitMs, QueueLimitMs);
+        level.DeviceMs = double(timing->sink_usec) / 1000.0;
         level.Known = true;
         return level;
     }
 
-    void SetStartLevel(double milliseconds, double afterRunningDryMs) override {
-        PulseSoundDevice::Connection::Lock lock(connection_->Loop);
-        afterRunningDry_ = Bytes(afterRunningDryMs);
-        SetPrebuffer(Bytes(milliseconds));
-    }
+    void SetStartLevel(double milliseconds) override { startLevel_ = Bytes(milliseconds); }
 
     void Hold(bool held) override {
-        PulseSoundDevice::Connection::Lock lock(connection_->Loop);
-        if (held == held_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
         held_ = held;
-        Unref(pa_stream_cork(stream_, held ? 1 : 0, nullptr, nullptr));
+        UpdateCork();
+        connection_->Run();
     }
 
   private:
-    // With the loop's lock held.
-    void SetPrebuffer(uint32_t bytes) {
-        if (bytes == attributes_.prebuf || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
-        attributes_.prebuf = bytes;
-        Unref(pa_stream_set_buffer_attr(stream_, &attributes_, nullptr, nullptr));
+    bool Ready() const { return pa_stream_get_state(stream_) == PA_STREAM_READY; }
+    // Asks the server where it reads, unless an answer is awaited: a report a
+    // tick old at most, rather than the seconds between automatic ones.
+    void AskReport() {
+        if (reportAsked_) return;
+        pa_operation* asked = pa_stream_update_timing_info(
+            stream_,
+            [](pa_stream*, int, void* self) { static_cast<PulseOutput*>(self)->reportAsked_ = false; }, this);
+        reportAsked_ = asked != nullptr;
+        Unref(asked);
+    }
+    // Where the server reads now, in bytes: its last report, carried forward
+    // at its rate while it plays (it reads on after running dry too).
+    double ReadNow(const pa_timing_info& timing) const {
+        double read = double(std::max<std::int64_t>(timing.read_index, 0));
+        if (!corked_) {
+            const struct timeval* from =
+                pa_timeval_cmp(&timing.timestamp, &playingSince_) > 0 ? &timing.timestamp : &playingSince_;
+            read += double(std::min(pa_timeval_age(from), LongestCarry)) / 1000.0 * bytesPerMs_;
+        }
+        return read;
+    }
+    // The server plays once started and while not held.
+    void UpdateCork() {
+        const bool cork = held_ || !started_;
+        if (cork == corked_ || !Ready()) return;
+        corked_ = cork;
+        if (!cork) pa_gettimeofday(&playingSince_);
+        Unref(pa_stream_cork(stream_, cork ? 1 : 0, nullptr, nullptr));
     }
     uint32_t Bytes(double milliseconds) const {
-        const auto usec = static_cast<pa_usec_t>(milliseconds * 1000.0);
-        return std::min(static_cast<uint32_t>(pa_usec_to_bytes(usec, &sampleFormat_)), attributes_.tlength);
+        return static_cast<uint32_t>(
+            pa_usec_to_bytes(static_cast<pa_usec_t>(milliseconds * 1000.0), &sampleFormat_));
     }
 
     std::shared_ptr<PulseSoundDevice::Connection> connection_;
     const pa_sample_spec sampleFormat_;
+    const double bytesPerMs_;
     pa_stream* stream_ = nullptr;
-    pa_buffer_attr attributes_{};
-    // Under the loop's lock.
-    uint32_t afterRunningDry_ = 0;
-    bool held_ = false, written_ = false;
-    // Set on the loop's thread.
-    std::atomic<std::uint64_t> underruns_{0};
-    std::atomic<bool> playing_{false};
+    std::uint64_t written_ = 0; // bytes, since the stream began
+    bool reportAsked_ = false;
+    std::uint64_t startLevel_ = 0; // bytes
+    bool started_ = false, held_ = false, corked_ = true;
+    struct timeval playingSince_ {};
+    std::uint64_t underruns_ = 0;
 };
 
 } // namespace
@@ -217,20 +212,12 @@ PulseSoundDevice::~PulseSoundDevice() = default;
 
 std::unique_ptr<PulseSoundDevice> PulseSoundDevice::Connect(const std::string& clientName) {
     auto connection = std::make_shared<Connection>();
-    connection->Loop = pa_threaded_mainloop_new();
+    connection->Loop = pa_mainloop_new();
     if (!connection->Loop) return nullptr;
-    connection->Context = pa_context_new(pa_threaded_mainloop_get_api(connection->Loop), clientName.c_str());
+    connection->Context = pa_context_new(pa_mainloop_get_api(connection->Loop), clientName.c_str());
     if (!connection->Context) return nullptr;
-    pa_context_set_state_callback(
-        connection->Context,
-        [](pa_context*, void* loop) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-        },
-        connection->Loop);
     // Never starts a server of its own: no server, no sound.
     if (pa_context_connect(connection->Context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
-    if (pa_threaded_mainloop_start(connection->Loop) < 0) return nullptr;
-    Connection::Lock lock(connection->Loop);
     Connection& c = *connection;
     if (!c.WaitFor([&c] { return pa_context_get_state(c.Context) == PA_CONTEXT_READY; },
                    [&c] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(c.Context)); }))

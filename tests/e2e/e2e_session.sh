@@ -43,7 +43,7 @@ cleanup() {
             wait "$p" 2>/dev/null
         fi
     done
-    rm -rf "$work"
+    [ -n "${QJ_E2E_KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 

@@ -1,20 +1,49 @@
-// Measures how the host holds threads up: a thread that never sleeps reads
-// the clock over and over for SECONDS, and every pause between two readings
-// of at least 2 ms is a hold-up (the thread was not run meanwhile). Writes one
-// line a hold-up to OUT: its start as wall-clock seconds (CLOCK_REALTIME, to
-// be set against other programs' times) and its length in ms; then the
-// longest on stdout.
+// Measures how the host holds threads up, the way it holds a program's timer:
+// on every processor a thread of its own (pinned there) sleeps 1 ms at a time
+// for SECONDS, and every wake-up at least 2 ms later than asked is a hold-up
+// (the thread was not run from its last wake-up to this one). Writes one line
+// a hold-up to OUT: its start as wall-clock seconds (CLOCK_REALTIME, to be set
+// against other programs' times), its length in ms and the processor; then
+// the count and the longest on stdout.
 // Usage: e2e_holdup_probe SECONDS OUT
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 namespace {
+
+struct HoldUp {
+    double Start, Ms;
+    int Cpu;
+};
 
 double Seconds(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One processor's watch; false when the thread cannot be placed there.
+bool Watch(int cpu, double seconds, double offset, std::vector<HoldUp>& seen) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) return false;
+    const timespec nap{0, 1'000'000};
+    const double start = Seconds(CLOCK_MONOTONIC);
+    for (double last = start, now = start; now - start < seconds; last = now) {
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
+        now = Seconds(CLOCK_MONOTONIC);
+        // Due 1 ms after the last wake-up; not run from then until now.
+        if (now - last >= 0.003) seen.push_back({last + 0.001 + offset, (now - last - 0.001) * 1000, cpu});
+    }
+    return true;
 }
 
 } // namespace
@@ -27,19 +56,30 @@ int main(int argc, char** argv) {
     const double seconds = std::atof(argv[1]);
     std::FILE* out = std::fopen(argv[2], "w");
     if (!out) return 2;
-    const double start = Seconds(CLOCK_MONOTONIC), offset = Seconds(CLOCK_REALTIME) - start;
-    double last = start, longest = 0;
-    int count = 0;
-    for (double now = start; now - start < seconds; last = now) {
-        now = Seconds(CLOCK_MONOTONIC);
-        const double pause = now - last;
-        if (pause < 0.002) continue;
-        std::fprintf(out, "%.6f %.3f\n", last + offset, pause * 1000);
-        longest = pause > longest ? pause : longest;
-        ++count;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    const double offset = Seconds(CLOCK_REALTIME) - Seconds(CLOCK_MONOTONIC);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    std::vector<std::vector<HoldUp>> seen(cpus.size());
+    std::vector<std::thread> watches;
+    for (std::size_t i = 0; i < cpus.size(); ++i)
+        watches.emplace_back([&, i] { Watch(cpus[i], seconds, offset, seen[i]); });
+    for (std::thread& t : watches)
+        t.join();
+    std::vector<HoldUp> all;
+    for (const auto& s : seen)
+        all.insert(all.end(), s.begin(), s.end());
+    std::sort(all.begin(), all.end(), [](const HoldUp& a, const HoldUp& b) { return a.Start < b.Start; });
+    double longest = 0;
+    for (const HoldUp& h : all) {
+        std::fprintf(out, "%.6f %.3f %d\n", h.Start, h.Ms, h.Cpu);
+        longest = std::max(longest, h.Ms);
     }
     std::fclose(out);
-    std::printf("hold-ups of 2 ms or more: %d in %.1f s, the longest %.1f ms\n", count, seconds,
-                longest * 1000);
+    std::printf("hold-ups of 2 ms or more on %zu processors: %zu in %.1f s, the longest %.1f ms\n",
+                cpus.size(), all.size(), seconds, longest);
     return 0;
 }

@@ -10,11 +10,13 @@
 //   1 % (measured by the samples it made, 125 T-states each), unless a
 //   hold-up longer than the catch-up limit was measured;
 // - what the program handed to the server: the tone whole, with no gap and
-//   no jump, at its pitch.
+//   no jump, at its pitch;
+// - the delay: what the server holds stays within a tick of the target.
 // What a host may excuse: a gap in what the server played, only where the
 // window thread was measured held up for longer than the sound queued when
 // the hold-up began (the event loop answering a 2 ms timer, or a probe
-// thread's 1 ms sleeps, late by that much).
+// thread's 1 ms sleeps, late by that much), and lasting no longer than the
+// queue was empty.
 //
 // Variants: while a disc image is written back every few seconds; and with the
 // window thread held up on purpose for 40 ms every second, which the queue
@@ -252,11 +254,15 @@ void PlayTone(TLoad load) {
         for (const auto& underrun : server->Underruns()) {
             if (underrun.At < startedAt) continue;
             ++gaps;
-            const bool excuse = std::any_of(all.begin(), all.end(), [&](const HoldUp& h) {
+            const auto cause = std::find_if(all.begin(), all.end(), [&](const HoldUp& h) {
                 return h.From <= underrun.At && h.To >= underrun.At && h.Length().count() > queuedAt(h.From);
             });
-            if (excuse) {
+            if (cause != all.end()) {
                 ++excused;
+                // The sound breaks off for what was missing only: no longer
+                // than the queue was empty, give or take a tick.
+                EXPECT_LE(underrun.SilentMs, cause->Length().count() - queuedAt(cause->From) + 12)
+                    << "a gap at " << Ms(underrun.At - startedAt).count() << " ms";
             } else if (gaps - excused <= 5) {
                 unexcused += " at " + std::to_string(Ms(underrun.At - startedAt).count()) + " ms;";
             }
@@ -276,6 +282,9 @@ void PlayTone(TLoad load) {
                     server->Played().size() - playedBefore);
         EXPECT_EQ(gaps - excused, 0u)
             << "the server's queue ran dry while every thread kept pace:" << unexcused;
+        // Late sound is not kept on as delay: the queue stays within a tick of
+        // the target (which only grows within the run).
+        EXPECT_LE(most, figures.TargetMs + 12) << "the sound's delay went beyond the target";
     }
     SetSettingsFolder("");
 }

@@ -4,27 +4,39 @@
 // - gaps, a level held for more than one and a half half-periods: at most one,
 //   and at most 0.2 % of the samples lost in them;
 // - jumps, a period more than 2 % off away from any gap (sound skipped or
-//   played twice): none;
+//   played twice): none (where the queue ran dry, the server drops the late
+//   sound after the gap, so a period next to a gap is part of it);
 // - the pitch, over the periods without a gap: within 0.1 %.
 // With START (the recording's first sample as wall-clock seconds), HOLDUPS (a
-// hold-up probe's lines: start in wall-clock seconds, length in ms) and
-// QUEUED_MS (the least sound the program had queued), a gap is excused when a
-// hold-up longer than QUEUED_MS began in the second before it: no program can
-// play through a hold-up longer than what it holds. So is a jump in the half
-// second after such a gap: the server starting again (its null sink rewinds,
-// and its monitor, which the recording reads, does not).
-// Usage: e2e_sound_tone_check RECORDING.raw FREQUENCY_HZ SECONDS [START HOLDUPS QUEUED_MS]
+// hold-up probe's lines: start in wall-clock seconds, length in ms,
+// processor), STOPS (the test's own stops of the program: start and end in
+// wall-clock seconds) and DELAYS (the server's reports: time, the queue and
+// the device's buffer in ms, the program's target), a gap is excused when a
+// hold-up longer than the queue at its start began in the second before it:
+// no program plays through a hold-up longer than what it holds. Hold-ups of
+// one processor that follow each other, and a hold-up that meets one of the
+// test's own stops, count as one. An excused gap must not last longer than
+// the queue was empty (the hold-up less the queue), give or take 20 ms: the
+// sound breaks off only for the sound that was missing.
+// Usage: e2e_sound_tone_check RECORDING.raw FREQUENCY_HZ SECONDS [START HOLDUPS STOPS DELAYS]
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr double Rate = 64000;
+// Hold-ups this close count as one.
+constexpr double MeetSeconds = 0.002;
+// A gap may outlast the time the queue was empty by this much (where the
+// server played, and the recording's own granularity).
+constexpr double GapSlackMs = 20;
 
 std::vector<std::int16_t> ReadSamples(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,26 +50,59 @@ std::vector<std::int16_t> ReadSamples(const char* path) {
     return samples;
 }
 
-struct HoldUp {
-    double Start, Ms;
+// Rows of numbers, as many as each line holds of `columns`.
+std::vector<std::vector<double>> ReadRows(const char* path, std::size_t columns) {
+    std::vector<std::vector<double>> rows;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<double> row;
+        const char* p = line.c_str();
+        char* end = nullptr;
+        for (double v = std::strtod(p, &end); end != p && row.size() < columns; v = std::strtod(p, &end)) {
+            row.push_back(v);
+            p = end;
+        }
+        if (row.size() == columns) rows.push_back(row);
+    }
+    return rows;
+}
+
+struct Interval {
+    double From, To; // wall-clock seconds
+    double Ms() const { return (To - From) * 1000; }
 };
 
-std::vector<HoldUp> ReadHoldUps(const char* path) {
-    std::vector<HoldUp> holdUps;
-    std::FILE* in = std::fopen(path, "r");
-    if (!in) return holdUps;
-    HoldUp h{};
-    while (std::fscanf(in, "%lf %lf", &h.Start, &h.Ms) == 2)
-        holdUps.push_back(h);
-    std::fclose(in);
-    return holdUps;
+// The probe's hold-ups, those of one processor that follow each other joined,
+// each joined with the test's stops it meets.
+std::vector<Interval> HoldUps(const char* holdUpsPath, const char* stopsPath) {
+    std::vector<Interval> stops;
+    for (const auto& row : ReadRows(stopsPath, 2))
+        stops.push_back({row[0], row[1]});
+    std::vector<std::vector<double>> rows = ReadRows(holdUpsPath, 3);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[2] < b[2]; });
+    std::vector<Interval> joined;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Interval h{rows[i][0], rows[i][0] + rows[i][1] / 1000};
+        while (i + 1 < rows.size() && rows[i + 1][2] == rows[i][2] && rows[i + 1][0] <= h.To + MeetSeconds) {
+            ++i;
+            h.To = std::max(h.To, rows[i][0] + rows[i][1] / 1000);
+        }
+        joined.push_back(h);
+    }
+    for (Interval& h : joined)
+        for (const Interval& s : stops)
+            if (s.From <= h.To + MeetSeconds && h.From <= s.To + MeetSeconds)
+                h = {std::min(h.From, s.From), std::max(h.To, s.To)};
+    joined.insert(joined.end(), stops.begin(), stops.end());
+    return joined;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 7) {
-        std::fprintf(stderr, "usage: %s RECORDING.raw FREQUENCY_HZ SECONDS [START HOLDUPS QUEUED_MS]\n",
+    if (argc != 4 && argc != 8) {
+        std::fprintf(stderr, "usage: %s RECORDING.raw FREQUENCY_HZ SECONDS [START HOLDUPS STOPS DELAYS]\n",
                      argv[0]);
         return 2;
     }
@@ -65,10 +110,18 @@ int main(int argc, char** argv) {
     const double frequency = std::atof(argv[2]);
     const double minSeconds = std::atof(argv[3]);
     if (frequency <= 0) return 2;
-    const bool judgeHoldUps = argc == 7;
+    const bool judgeHoldUps = argc == 8;
     const double start = judgeHoldUps ? std::atof(argv[4]) : 0;
-    const std::vector<HoldUp> holdUps = judgeHoldUps ? ReadHoldUps(argv[5]) : std::vector<HoldUp>{};
-    const double queuedMs = judgeHoldUps ? std::atof(argv[6]) : 0;
+    const std::vector<Interval> holdUps = judgeHoldUps ? HoldUps(argv[5], argv[6]) : std::vector<Interval>{};
+    const std::vector<std::vector<double>> delays =
+        judgeHoldUps ? ReadRows(argv[7], 4) : std::vector<std::vector<double>>{};
+    // The queue the server reported last before `at` (the first report when none).
+    const auto queuedAt = [&delays](double at) {
+        double queued = delays.empty() ? 0 : delays.front()[1];
+        for (const auto& d : delays)
+            if (d[0] <= at) queued = d[1];
+        return queued;
+    };
 
     std::size_t first = 0, last = s.size();
     while (first < s.size() && s[first] == 0)
@@ -89,8 +142,9 @@ int main(int argc, char** argv) {
 
     const double halfPeriod = Rate / (2 * frequency), period = Rate / frequency;
     const auto longestRun = static_cast<std::size_t>(std::ceil(1.5 * halfPeriod));
-    std::size_t gaps = 0, excused = 0, lost = 0, excusedLost = 0, jumps = 0, excusedJumps = 0;
-    std::size_t excusedUntil = 0;               // a jump up to here follows an excused gap
+    const auto nearGap = static_cast<std::size_t>(Rate / 10); // a jump this soon after a gap is part of it
+    std::size_t gaps = 0, excused = 0, lost = 0, excusedLost = 0, jumps = 0, gapJumps = 0;
+    std::size_t gapEnd = 0;                     // where the last gap ended
     std::size_t periods = 0, periodSamples = 0; // periods without a gap, and their length
     std::size_t run = 1, lastEdge = 0;
     bool gapSinceEdge = false;
@@ -102,17 +156,24 @@ int main(int argc, char** argv) {
         if (run > longestRun) {
             // A gap: the level held from i - run to i.
             const std::size_t missing = run - static_cast<std::size_t>(std::lround(halfPeriod));
-            const double at = start + double(i - run) / Rate;
-            bool excuse = false;
-            for (const HoldUp& h : holdUps)
-                excuse = excuse || (h.Ms > queuedMs && h.Start >= at - 1.0 && h.Start <= at + 0.1);
+            const double at = start + double(i - run) / Rate, missingMs = 1000.0 * double(missing) / Rate;
+            const Interval* cause = nullptr;
+            for (const Interval& h : holdUps)
+                if (h.From >= at - 1.0 && h.From <= at + 0.1 && h.Ms() > queuedAt(h.From) &&
+                    (!cause || h.Ms() - queuedAt(h.From) > cause->Ms() - queuedAt(cause->From)))
+                    cause = &h;
+            const double emptyMs = cause ? cause->Ms() - queuedAt(cause->From) : 0;
+            const bool excuse = cause && missingMs <= emptyMs + GapSlackMs;
             ++(excuse ? excused : gaps);
             (excuse ? excusedLost : lost) += missing;
-            if (excuse) excusedUntil = i + static_cast<std::size_t>(Rate / 2);
-            std::printf("gap of %.1f ms at %.3f s%s\n", 1000.0 * double(missing) / Rate,
-                        double(i - run - first) / Rate,
-                        excuse ? ", after a hold-up longer than the queue" : "");
+            std::printf("gap of %.1f ms at %.3f s", missingMs, double(i - run - first) / Rate);
+            if (cause)
+                std::printf(", after a hold-up of %.1f ms with %.1f ms queued%s\n", cause->Ms(),
+                            queuedAt(cause->From), excuse ? "" : ": longer than the queue was empty");
+            else
+                std::printf("\n");
             gapSinceEdge = true;
+            gapEnd = i;
         }
         run = 1;
         if (s[i - 1] != 0) continue; // a rising edge ends a period
@@ -122,10 +183,10 @@ int main(int argc, char** argv) {
                 ++periods;
                 periodSamples += length;
                 if (std::fabs(double(length) - period) > 0.02 * period) {
-                    const bool afterGap = i <= excusedUntil;
+                    const bool afterGap = gapEnd != 0 && i <= gapEnd + nearGap;
                     if (!afterGap && jumps < 5)
                         std::printf("a period of %zu samples at %.3f s\n", length, double(i - first) / Rate);
-                    ++(afterGap ? excusedJumps : jumps);
+                    ++(afterGap ? gapJumps : jumps);
                 }
             }
         }
@@ -137,9 +198,9 @@ int main(int argc, char** argv) {
     const double lostShare = double(lost) / double(end - begin);
     std::printf("tone of %.2f s checked: %.3f Hz (%+.3f %%) over %zu whole periods; %zu gaps (%.3f %% of the "
                 "samples), %zu more after hold-ups longer than the queue (%zu samples); %zu periods more "
-                "than 2 %% off (and %zu right after those gaps)\n",
+                "than 2 %% off (and %zu right after gaps)\n",
                 seconds, measured, 100 * error, periods, gaps, 100 * lostShare, excused, excusedLost, jumps,
-                excusedJumps);
+                gapJumps);
     bool ok = true;
     const auto failure = [&ok](const char* what) {
         std::printf("FAIL: %s\n", what);

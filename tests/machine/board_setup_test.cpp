@@ -341,7 +341,8 @@ TEST(BoardSetup, AFailedSaveNamesTheChangedSettingsNotKept) {
 // message at the end, from the exit's WriteSettings or from the destructor,
 // names the settings changed that are not kept, and what the start added to
 // the file; with nothing changed (or what changed saved) there is none, and
-// SettingsNotKept, which the options window shows, agrees beforehand. A file
+// SettingsNotKept, which the options window shows, agrees beforehand (the
+// file left as it is, or what the start added to it). A file
 // over the limit is not read at all, and its end is told the same way.
 TEST(BoardSetup, NearTheSizeLimitTheEndNamesTheSettingsNotKept) {
     const std::string other = "; kept by hand\n[Other]\nName=kept\n"; // no section of the emulator
@@ -473,8 +474,18 @@ TEST(BoardSetup, NearTheSizeLimitTheEndNamesTheSettingsNotKept) {
                 board_test::Set(rig.M(), field, value);
             const std::string message =
                 c.Reason.empty() ? "" : "The settings could not be saved to " + file + ": " + c.Reason;
-            // What the options window is told beforehand agrees with the end.
-            EXPECT_EQ(rig.M().SettingsNotKept(rig.M().Settings()).empty(), message.empty());
+            // What the options window is told beforehand agrees with the end:
+            // the file left as it is, or what the start added to it.
+            const std::string note = rig.M().SettingsNotKept(rig.M().Settings());
+            EXPECT_EQ(note.empty(), message.empty());
+            for (const char* clause : {", so it is left as it is", "When the emulator started, it added "})
+                EXPECT_EQ(note.find(clause) != std::string::npos, message.find(clause) != std::string::npos)
+                    << note;
+            if (const auto added = message.find("When the emulator started"); added != std::string::npos) {
+                EXPECT_EQ(note, "This change cannot be saved to " + file + ": " + tooLarge + ".\n" +
+                                    message.substr(added, message.find(';', added) - added) +
+                                    ".\nIt holds for this run only.");
+            }
             if (byExit) {
                 EXPECT_EQ(rig.M().WriteSettings(), message);
             }

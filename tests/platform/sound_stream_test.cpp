@@ -3,7 +3,8 @@
 // the stream changes the number of samples only where no ear hears it: silent
 // stretches shortened or lengthened past their first 5 ms, every other sample
 // at most, single samples evenly spread at a bounded rate elsewhere, and a
-// run dropped when asked.
+// run dropped when asked; after a run dry, a tick's sound goes on as one
+// write that rejoins the queue.
 #include "platform/sound_buffer.h"
 #include "platform/sound_stream.h"
 
@@ -28,12 +29,17 @@ class RecordingOutput : public platform::SoundOutput {
         Samples.insert(Samples.end(), samples, samples + count);
         ++Writes;
     }
+    void Rejoin(const std::int16_t* samples, std::size_t count, double queueMs) override {
+        Write(samples, count);
+        Rejoins.push_back({count, queueMs});
+    }
     platform::SoundQueueLevel Level() override { return {}; }
-    void SetStartLevel(double, double) override {}
+    void SetStartLevel(double) override {}
     void Hold(bool held) override { Held.push_back(held); }
 
     std::vector<std::int16_t> Samples;
     int Writes = 0;
+    std::vector<std::pair<std::size_t, double>> Rejoins; // samples, queue asked
     std::vector<bool> Held;
 };
 
@@ -152,6 +158,57 @@ TEST_F(StreamTest, DropTakesTheNextSamplesWhateverTheyAre) {
     const std::vector<std::int16_t> tone = Tone(1);
     EXPECT_EQ(Output->Samples, std::vector<std::int16_t>(tone.begin() + 30, tone.end()));
     EXPECT_EQ(Stream.Totals().Dropped, 30u);
+}
+
+// Before the start the stream holds what is handed until the start level has
+// gathered, then hands on its newest part as one, at once; from then on it
+// goes on as it comes.
+TEST_F(StreamTest, TheStartLevelGoesOnAsOneAndOnlyItsNewestPart) {
+    Stream.SetStartLevel(10); // 640 samples
+    std::vector<std::int16_t> handed;
+    for (int i = 0; i < 600; ++i)
+        handed.push_back(std::int16_t(i));
+    Hand(handed);
+    EXPECT_EQ(Output->Writes, 0) << "held, flushes and all";
+    std::vector<std::int16_t> more;
+    for (int i = 600; i < 1000; ++i)
+        more.push_back(std::int16_t(i));
+    const std::vector<std::uint8_t> bytes = Bytes(more);
+    Stream.Hand(bytes.data(), bytes.size());
+    EXPECT_EQ(Output->Writes, 1) << "at once, without waiting for the flush";
+    ASSERT_EQ(Output->Samples.size(), 640u);
+    EXPECT_EQ(Output->Samples.front(), 360) << "the newest 640 of 1000";
+    EXPECT_EQ(Output->Samples.back(), 999);
+    EXPECT_EQ(Stream.Totals().Dropped, 360u);
+
+    Stream.SetStartLevel(100); // a change of the target after the start
+    Hand(Tone(1));
+    EXPECT_EQ(Output->Samples.size(), 640u + 52u) << "no longer held";
+}
+
+// After a run dry the tick's sound, however long, goes on as one rejoining
+// write at the flush; then batches again.
+TEST_F(StreamTest, ARejoinHandsTheTicksSoundOnAsOneWrite) {
+    const std::vector<std::int16_t> catchUp = Tone(200); // 10400 samples: 16 batches' worth
+    Stream.RejoinAt(95.5);
+    const std::vector<std::uint8_t> bytes = Bytes(catchUp);
+    for (std::size_t at = 0; at < bytes.size(); at += 26)
+        Stream.Hand(bytes.data() + at, 26);
+    EXPECT_EQ(Output->Writes, 0) << "held back for the one write";
+    Stream.Flush();
+    ASSERT_EQ(Output->Rejoins.size(), 1u);
+    EXPECT_EQ(Output->Rejoins[0], (std::pair<std::size_t, double>{catchUp.size(), 95.5}));
+    EXPECT_EQ(Output->Samples, catchUp);
+
+    Hand(Tone(20));
+    EXPECT_EQ(Output->Rejoins.size(), 1u) << "later writes append";
+    EXPECT_EQ(Output->Writes, 2);
+
+    // A tick that handed nothing: its rejoin lapses.
+    Stream.RejoinAt(50);
+    Stream.Flush();
+    Hand(Tone(20));
+    EXPECT_EQ(Output->Rejoins.size(), 1u);
 }
 
 // A streaming buffer: each unlock hands the locked region on, the part before

@@ -1,9 +1,11 @@
 // The desktop's sound output against a private PulseAudio server (a null sink
 // of the emulator's format, in the test's own runtime folder): no server gives
 // no device; a buffer streams what is written to the server's queue; the
-// server waits for the start level before it plays, and again after the queue
-// ran dry, which it counts; a held stream keeps its queue. Skipped where
-// PulseAudio is not installed.
+// server waits for the start level before it plays, then plays on as a clock
+// after the queue ran dry (which it counts), dropping what comes too late; a
+// rejoining write ends the queue at the level asked, from where the server
+// plays; a held stream keeps its queue. Skipped where PulseAudio is not
+// installed.
 #include "platform_qt/pulse_sound_device.h"
 
 #include "fixtures/scoped_env.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -18,6 +21,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +41,20 @@ std::vector<std::uint8_t> Tone(int ms) {
         bytes[2 * i + 1] = s >> 8;
     }
     return bytes;
+}
+
+// The queue as it would be at `at` had the server played nothing since: the
+// median of five readings 20 ms apart, so that a reading the host held up
+// (the server's report late) does not count.
+double QueuedSince(platform::SoundStream& stream, Clock::time_point at) {
+    std::vector<double> readings;
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(20ms);
+        const double level = stream.Level().QueuedMs;
+        readings.push_back(level + std::chrono::duration<double, std::milli>(Clock::now() - at).count());
+    }
+    std::nth_element(readings.begin(), readings.begin() + 2, readings.end());
+    return readings[2];
 }
 
 // Waits until `done` holds, up to `limit`.
@@ -112,6 +130,13 @@ class PulseServer : public ::testing::Test {
     std::shared_ptr<platform::LoopingSoundBuffer> Buffer() {
         return device_->CreateLoopingBuffer(platform::SoundFormat{Rate, 1, 16}, 10000);
     }
+    // A buffer playing, whose server starts at `startMs`.
+    std::shared_ptr<platform::LoopingSoundBuffer> PlayingBuffer(double startMs) {
+        auto buffer = Buffer();
+        if (!buffer) return nullptr;
+        buffer->Stream()->SetStartLevel(startMs);
+        return buffer->Play() ? buffer : nullptr;
+    }
     // Writes bytes through the buffer as the machine does: lock, write, unlock.
     static void Write(platform::LoopingSoundBuffer& buffer, std::uint32_t& at,
                       const std::vector<std::uint8_t>& bytes) {
@@ -146,52 +171,80 @@ TEST_F(PulseServer, OnlyMonoSixteenBitStreams) {
 }
 
 // The play cursor follows every write, so the machine always finds the whole
-// buffer free; what it wrote waits in the server until the start level is
-// reached, then plays at the format's rate until the queue runs dry; then the
-// server waits for the level set for that.
-TEST_F(PulseServer, PlaysFromTheStartLevelAndCountsTheQueueRunningDry) {
-    const auto buffer = Buffer();
+// buffer free; what it wrote waits until the start level has gathered, whose
+// newest part then plays at the format's rate; after the queue ran dry the
+// server plays on, and a write comes back to the level the queue had: its
+// late part is dropped.
+TEST_F(PulseServer, PlaysFromTheStartLevelThenOnAsAClock) {
+    const auto buffer = PlayingBuffer(100);
     ASSERT_NE(buffer, nullptr);
     platform::SoundStream& stream = *buffer->Stream();
-    stream.SetStartLevel(100, 150);
-    ASSERT_TRUE(buffer->Play());
     std::uint32_t at = 0, cursor = 1;
     Write(*buffer, at, Tone(60));
     ASSERT_TRUE(buffer->GetCurrentPosition(cursor));
     EXPECT_EQ(cursor, at);
 
-    ASSERT_TRUE(WaitFor([&] { return stream.Level().Known; }, 2s));
     std::this_thread::sleep_for(300ms);
     platform::SoundQueueLevel level = stream.Level();
     EXPECT_FALSE(level.Playing) << "below the start level";
-    EXPECT_NEAR(level.QueuedMs, 60, 5);
+    EXPECT_FALSE(level.Known) << "nothing went to the server yet";
 
-    Write(*buffer, at, Tone(60)); // 120 ms: it plays
-    ASSERT_TRUE(WaitFor([&] { return stream.Level().Playing; }, 2s));
+    Write(*buffer, at, Tone(60)); // 120 ms: the newest 100 go and play
+    level = stream.Level();
+    EXPECT_TRUE(level.Playing);
+    // (the server may have taken its device's buffer from it already)
+    EXPECT_GE(level.QueuedMs, 100 - platform_qt::PulseSoundDevice::DeviceBufferMs - 5);
+    EXPECT_LE(level.QueuedMs, 100.5);
     ASSERT_TRUE(WaitFor([&] { return stream.Level().Underruns > 0; }, 3s)) << "the queue never ran dry";
+    std::this_thread::sleep_for(200ms);
     level = stream.Level();
     EXPECT_EQ(level.Underruns, 1u);
-    EXPECT_FALSE(level.Playing);
+    EXPECT_TRUE(level.Playing) << "it plays on";
+    EXPECT_LT(level.QueuedMs, -150) << "the server reads on";
 
-    Write(*buffer, at, Tone(120));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(stream.Level().Playing) << "below the level after running dry";
-    Write(*buffer, at, Tone(60));
-    EXPECT_TRUE(WaitFor([&] { return stream.Level().Playing; }, 2s));
+    // 500 ms written now: what is too late goes, and the queue holds the rest.
+    const double behind = stream.Level().QueuedMs;
+    const auto written = Clock::now();
+    Write(*buffer, at, Tone(500));
+    EXPECT_NEAR(QueuedSince(stream, written), 500 + behind, 10);
+    EXPECT_EQ(stream.Level().Underruns, 1u);
+}
+
+// After the queue ran dry, a rejoining write ends the queue at the level
+// asked, counted from where the server plays: its head dropped, or silence
+// before a shorter one.
+TEST_F(PulseServer, ARejoiningWriteEndsTheQueueAtTheLevelAskedFromWhereTheServerPlays) {
+    const auto buffer = PlayingBuffer(20);
+    ASSERT_NE(buffer, nullptr);
+    platform::SoundStream& stream = *buffer->Stream();
+    std::uint32_t at = 0;
+    for (const auto& [written, asked, expected] :
+         {std::tuple{400, 250.0, 250.0}, std::tuple{30, 60.0, 60.0}}) {
+        SCOPED_TRACE(written);
+        const std::uint64_t before = stream.Level().Underruns;
+        Write(*buffer, at, Tone(40));
+        ASSERT_TRUE(WaitFor([&] { return stream.Level().Underruns > before; }, 3s)) << "it never ran dry";
+        std::this_thread::sleep_for(300ms);
+        stream.RejoinAt(asked);
+        const auto rejoined = Clock::now();
+        Write(*buffer, at, Tone(written));
+        // Where the server says the queue ends, once it reported after the write.
+        EXPECT_NEAR(QueuedSince(stream, rejoined), expected,
+                    15); // the server reads a device buffer at a time
+    }
 }
 
 TEST_F(PulseServer, AHeldStreamKeepsItsQueue) {
-    const auto buffer = Buffer();
+    const auto buffer = PlayingBuffer(20);
     ASSERT_NE(buffer, nullptr);
     platform::SoundStream& stream = *buffer->Stream();
-    stream.SetStartLevel(20, 20);
-    ASSERT_TRUE(buffer->Play());
     buffer->Stop();
     std::uint32_t at = 0;
+    Write(*buffer, at, Tone(20));
     Write(*buffer, at, Tone(200));
     ASSERT_TRUE(WaitFor([&] { return stream.Level().Known; }, 2s));
     std::this_thread::sleep_for(400ms);
-    EXPECT_NEAR(stream.Level().QueuedMs, 200, 10) << "a held stream played";
+    EXPECT_NEAR(stream.Level().QueuedMs, 220, 10) << "a held stream played";
     EXPECT_FALSE(stream.Level().Playing);
 
     ASSERT_TRUE(buffer->Play());

@@ -106,7 +106,7 @@ void TDebugForm::DoCPU() {
         budget = Pace.ManualBudget(SliceBudget);
     }
     platform::SoundStream* stream = Machine->SoundStream();
-    if (stream) Pace.AttachSound(*stream);
+    if (stream) Pace.PrepareSound(*stream, budget);
     // In pieces of a slice at most: a tick that makes up missed slices runs
     // them one by one, keys and stops coming between as between ticks.
     const std::uint64_t run = RunCount;
@@ -132,9 +132,12 @@ void TDebugForm::DoCPU() {
 
 int TDebugForm::RunProcessor() {
     const std::int64_t before = Machine->Host().ExecutedTStates;
+    const std::uint64_t run = RunCount;
     const int result = Machine->Execute();
     const std::int64_t ran = Machine->Host().ExecutedTStates - before;
-    Pace.Ran(ran);
+    // Run again from within (a program leaving IPL mode): the pace's figures
+    // began anew meanwhile, and what ran belongs to the run before.
+    if (RunCount == run) Pace.Ran(ran);
     if (MainForm && Machine) MainForm->MachineRan(ran);
     return result;
 }

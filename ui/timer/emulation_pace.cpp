@@ -4,18 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 constexpr std::int64_t NsPerSecond = 1'000'000'000;
-// Smoothing of the queue's distance from its target: about 20 ticks.
-constexpr double OffTargetSmoothing = 0.05;
+// Smoothing of the queue's distance from its target: about a second of
+// ticks, over which the server's taking into its device's buffer evens out.
+constexpr double OffTargetSmoothing = 0.01;
 
-// The start levels for `target`: whole milliseconds (the server is told only
-// of a change), and the next step up for when the queue runs dry.
-void SetStartLevels(platform::SoundStream& stream, double target) {
-    stream.SetStartLevel(std::round(target), std::round(std::min(TEmulationPace::MaxTargetMs,
-                                                                 target + TEmulationPace::GrowStepMs)));
+std::size_t Samples(const platform::SoundStream& stream, double ms) {
+    return ms > 0 ? static_cast<std::size_t>(std::llround(ms * stream.SampleRate() / 1000)) : 0;
 }
 
 } // namespace
@@ -28,10 +27,12 @@ TEmulationPace::TEmulationPace(std::shared_ptr<TTimerClock> clock)
 void TEmulationPace::Start() {
     started_ = lastTick_ = clock_->Now();
     remainderNs_ = 0;
+    soundFresh_ = true;
     const TFigures sound = figures_;
     figures_ = {};
     figures_.TargetMs = sound.TargetMs;
     figures_.Underruns = sound.Underruns;
+    figures_.RunsDry = sound.RunsDry;
 }
 
 std::int64_t TEmulationPace::Elapsed(std::int64_t rate) {
@@ -81,8 +82,56 @@ void TEmulationPace::AttachSound(platform::SoundStream& stream) {
     attached_ = stream.Id();
     quietSince_ = lastSound_ = clock_->Now();
     underruns_ = stream.Level().Underruns;
+    grown_ = {};
     offTargetMs_ = 0;
-    SetStartLevels(stream, targetMs_);
+    stream.SetStartLevel(std::round(targetMs_));
+}
+
+void TEmulationPace::Grow(platform::SoundStream& stream, double missingMs) {
+    targetMs_ = std::min(MaxTargetMs, targetMs_ + std::min(GrowStepMs, missingMs + GrowMarginMs));
+    stream.SetStartLevel(std::round(targetMs_));
+    ++figures_.RunsDry;
+    figures_.LastMissingMs = missingMs;
+    figures_.LastRejoined = false;
+    figures_.TargetMs = targetMs_;
+    quietSince_ = grown_ = clock_->Now();
+    offTargetMs_ = 0;
+}
+
+void TEmulationPace::CountRunsDry(platform::SoundStream& stream, std::uint64_t underruns) {
+    if (underruns == underruns_) return;
+    underruns_ = underruns;
+    // Ran dry within a tick, and back already; unless it is the run dry the
+    // pace just met itself, which the server tells only now.
+    if (clock_->Now() - grown_ > ToldLate) Grow(stream, 0);
+}
+
+void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t budget) {
+    AttachSound(stream);
+    // Right after a stop there is no catch-up: the sound broke off anyway.
+    const bool afterStop = std::exchange(soundFresh_, false);
+    const platform::SoundQueueLevel level = stream.Level();
+    if (!level.Playing || !level.Known) return; // not started: the stream holds the start level back
+    const double missing = -level.QueuedMs;
+    const bool told = level.Underruns != underruns_;
+    if (missing > DryMarginMs || (told && missing > 0)) {
+        // Dry now: the catch-up rejoins the queue at the grown target.
+        underruns_ = level.Underruns;
+        Grow(stream, missing);
+        // The catch-up reaches so far; no silence is put in before it.
+        const double reach = afterStop ? targetMs_ : 1000.0 * double(budget) / TStatesPerSecond;
+        stream.RejoinAt(std::min(targetMs_, reach));
+        figures_.LastRejoined = true;
+        return;
+    }
+    CountRunsDry(stream, level.Underruns);
+    if (afterStop) {
+        // The time from the last tick to the stop was not run, and the queue
+        // lost it: silence makes it up, for the target's delay from the first
+        // sound after the stop.
+        const double shortMs = targetMs_ - level.QueuedMs - 1000.0 * double(budget) / TStatesPerSecond;
+        if (shortMs > StretchDeadBandMs) stream.Pad(Samples(stream, shortMs));
+    }
 }
 
 void TEmulationPace::KeepSound(platform::SoundStream& stream) {
@@ -94,35 +143,28 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     const platform::SoundQueueLevel level = stream.Level();
     if (!level.Known) return;
 
-    if (level.Underruns != underruns_) {
-        // The queue ran dry: the server waits for a step more before it plays
-        // again, and the target follows.
-        targetMs_ = std::min(MaxTargetMs, targetMs_ + GrowStepMs);
-        underruns_ = level.Underruns;
-        quietSince_ = now;
-        offTargetMs_ = 0;
-        SetStartLevels(stream, targetMs_);
-    } else if (now - quietSince_ > QuietStretch && targetMs_ > MinTargetMs) {
+    CountRunsDry(stream, level.Underruns);
+    if (now - quietSince_ > QuietStretch && targetMs_ > MinTargetMs) {
         targetMs_ = std::max(MinTargetMs, targetMs_ - DecayMsPerSecond * seconds);
-        SetStartLevels(stream, targetMs_);
+        stream.SetStartLevel(std::round(targetMs_));
     }
 
     TFigures& f = figures_;
+    const double queued = std::max(level.QueuedMs, 0.0);
     f.TargetMs = targetMs_;
-    f.Underruns = underruns_;
-    f.QueuedMs = level.QueuedMs;
-    f.QueuedMinMs = f.QueuedCount ? std::min(f.QueuedMinMs, level.QueuedMs) : level.QueuedMs;
-    f.QueuedMaxMs = f.QueuedCount ? std::max(f.QueuedMaxMs, level.QueuedMs) : level.QueuedMs;
-    f.QueuedSumMs += level.QueuedMs;
+    f.Underruns = level.Underruns;
+    f.DeviceMs = level.DeviceMs;
+    f.QueuedMs = queued;
+    f.QueuedMinMs = f.QueuedCount ? std::min(f.QueuedMinMs, queued) : queued;
+    f.QueuedMaxMs = f.QueuedCount ? std::max(f.QueuedMaxMs, queued) : queued;
+    f.QueuedSumMs += queued;
     ++f.QueuedCount;
 
     if (!level.Playing) return; // filling up to the start level
     const double off = level.QueuedMs - targetMs_;
     if (off > OverrunMs && rate_ > TStatesPerSecond) {
-        // A machine faster than real time: back to the target at once. (At
-        // real time the queue is never this far over but after a catch-up of
-        // a long hold-up, and that sound is played whole.)
-        stream.Drop(static_cast<std::size_t>(off * stream.SampleRate() / 1000));
+        // A machine faster than real time: back to the target at once.
+        stream.Drop(Samples(stream, off));
         offTargetMs_ = 0;
         stream.SetStretchAdjust(0);
         stream.SetRateAdjust(0);

@@ -12,23 +12,34 @@
 // does not race through minutes. A tick's budget runs in pieces of at most one
 // slice, so that keys, stops and the debugger's step-over still come between.
 //
-// Sound. The machine's samples go to the server as it makes them; the server
-// starts to play once the start level is queued, so the queue holds the target
-// delay (TargetMs) from then on: the sound of a tick is played while the ticks
-// after it add theirs, and a hold-up shorter than the queue costs nothing,
-// since the catch-up refills it. The target starts short (MinTargetMs). When
-// the queue ran dry all the same (a longer hold-up), the target grows by a
-// step, up to MaxTargetMs: the server, told beforehand, waits for the larger
-// queue before it plays again, so that the queue grows while the sound is
-// broken off anyway and the next such hold-up passes. After a quiet stretch
-// without one the target comes back down slowly. The queue is kept on target
-// in ways no ear hears (platform/sound_stream.h): where the speaker holds one
-// level for a while (silence), by shortening or lengthening that stretch;
-// where it sounds without pause, by dropping or repeating single samples, at
-// most 0.05 % of them. Sound the machine made in real time is never skipped;
-// only when the machine runs faster than real time (by hand) is the excess
-// dropped at once. Silence is played only where the machine did not run:
-// before the start level is reached and after the queue ran dry.
+// Sound. The machine's samples go to the server as it makes them. The server
+// starts to play once the target (TargetMs) is queued and then plays on at its
+// own rate (platform/sound_stream.h), so the queue holds the target from then
+// on: the sound of a tick is played while the ticks after it add theirs, and a
+// hold-up of the program shorter than the queue costs nothing, since the
+// catch-up refills it.
+// - Before the server plays, the stream holds the sound back until the target
+//   has gathered and hands on the newest of it only: a first tick after a
+//   slow start runs up to the catch-up limit, and none of that is kept as
+//   delay.
+// - A hold-up longer than the queue runs it dry: the server plays silence for
+//   as long as the queue is empty and drops the late sound. The target grows
+//   by what was missing and a margin (a step at most, up to MaxTargetMs), so
+//   that the next such hold-up passes, and the catch-up rejoins the queue at
+//   the grown target at once, placed from where the server plays (as far as
+//   the catch-up reaches: the gap is never lengthened for it; but after a
+//   stop, when there is no catch-up and the sound broke off anyway, the
+//   first sound starts the queue at the target as at the start). After a
+//   quiet stretch without running dry the target comes slowly back down.
+// - A stop loses the queue what played from the last tick to the stop (the
+//   machine does not run that time): the first tick after it makes that up
+//   with silence, so that the delay after a stop is the target's at once.
+// - The queue is kept on target in ways no ear hears: where the speaker holds
+//   one level for a while (silence), by shortening or lengthening that
+//   stretch; where it sounds without pause, by dropping or repeating single
+//   samples, at most 0.05 % of them. Sound the machine made in real time is
+//   never skipped while the server plays; only when the machine runs faster
+//   than real time (by hand) is the excess dropped at once.
 #pragma once
 
 #include "ui/timer/timer_clock.h"
@@ -54,12 +65,22 @@ class TEmulationPace {
 
     static constexpr double MinTargetMs = 70;
     static constexpr double MaxTargetMs = 250;
-    static constexpr double GrowStepMs = 30; // added to the target each time the queue ran dry
-    static constexpr auto QuietStretch = std::chrono::seconds(10);
-    static constexpr double DecayMsPerSecond = 2; // the target's way down after a quiet stretch
+    // When the queue ran dry the target grows by what was missing and this
+    // margin, by GrowStepMs at most.
+    static constexpr double GrowMarginMs = 5;
+    static constexpr double GrowStepMs = 30;
+    // Where the server plays is known to within about its device buffer: a
+    // queue this far behind has run dry, whether the server has told so yet or not.
+    static constexpr double DryMarginMs = 10;
+    // The server tells of a run dry this late at most after the pace found it.
+    static constexpr auto ToldLate = std::chrono::seconds(1);
+    static constexpr auto QuietStretch = std::chrono::seconds(30);
+    // The target's way down after a quiet stretch: slow enough for a steady
+    // tone's rate adjustment to follow within its bound.
+    static constexpr double DecayMsPerSecond = 0.4;
     // A queue this far off its target gets the full rate adjustment, a nearer
     // one a share of it.
-    static constexpr double RateWindowMs = 10;
+    static constexpr double RateWindowMs = 5;
     // A queue nearer its target than this is left as it is in silent stretches.
     static constexpr double StretchDeadBandMs = 2;
     // Beyond the target by this much while the machine runs faster than real
@@ -83,9 +104,13 @@ class TEmulationPace {
     // most a slice (0 still runs one instruction).
     static std::int32_t Piece(std::int64_t remaining);
 
-    // Before a tick's slices: a stream not seen before gets the target as its
-    // start level before any sound reaches it.
+    // A stream not seen before gets the target as its start level before any
+    // sound reaches it.
     void AttachSound(platform::SoundStream& stream);
+    // Before a tick's slices, which run `budget` T-states: after the queue
+    // ran dry, the tick's sound rejoins it at the grown target; after a stop,
+    // what the queue lacks of the target is made up.
+    void PrepareSound(platform::SoundStream& stream, std::int64_t budget);
     // After a tick's slices: keeps the server's queue on its target.
     void KeepSound(platform::SoundStream& stream);
 
@@ -95,11 +120,16 @@ class TEmulationPace {
         Ms Wall{};                     // from Start to the last tick
         Ms Dropped{};                  // machine time given up beyond the catch-up limit
         Ms LongestBetweenTicks{};      // the longest time between two ticks
-        double TargetMs = MinTargetMs; // the sound's target delay now
-        double QueuedMs = 0;           // in the server's queue after the last tick
+        double TargetMs = MinTargetMs; // the sound's target queue now
+        double QueuedMs = 0;           // in the server's queue after the last tick (0 when run dry)
         double QueuedMinMs = 0, QueuedMaxMs = 0, QueuedSumMs = 0;
         std::int64_t QueuedCount = 0; // ticks the queue was measured at
-        std::uint64_t Underruns = 0;
+        double DeviceMs = 0;          // in the server's device buffer at the last tick
+        std::uint64_t Underruns = 0;  // as the server counts them
+        // The runs dry the pace met (each grew the target), and the last one.
+        std::uint64_t RunsDry = 0;
+        double LastMissingMs = 0;  // how far behind the queue was found (0: told by the server, back already)
+        bool LastRejoined = false; // the tick's sound rejoined the queue at the target
     };
     const TFigures& Figures() const { return figures_; }
     // The T-states the machine ran since the last call, as the driver counts them.
@@ -117,12 +147,20 @@ class TEmulationPace {
     time_point started_{}, lastTick_{};
     std::int64_t remainderNs_ = 0;         // wall time not yet turned into whole T-states
     std::int64_t rate_ = TStatesPerSecond; // of the last tick: T-states a second of wall time
+    bool soundFresh_ = true;               // no sound prepared since Start
     TFigures figures_;
+
+    // The target grows by `missingMs` and the margin (a step at most).
+    void Grow(platform::SoundStream& stream, double missingMs);
+    // The server's count of runs dry, taken in: one not met by PrepareSound
+    // grows the target by the margin.
+    void CountRunsDry(platform::SoundStream& stream, std::uint64_t underruns);
 
     // The sound's rule.
     double targetMs_ = MinTargetMs;
-    std::uint64_t underruns_ = 0;
+    std::uint64_t underruns_ = 0; // the server's count, as taken in
     time_point quietSince_{}, lastSound_{};
+    time_point grown_{};         // when the target last grew
     std::uint64_t attached_ = 0; // the stream's Id
     double offTargetMs_ = 0;     // the queue's distance from the target, smoothed over ticks
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 TPaceLog::TPaceLog() {
     const char* path = std::getenv("QJ47R_PACE_LOG");
@@ -21,6 +22,22 @@ TPaceLog::~TPaceLog() {
 void TPaceLog::Tick(TEmulationPace& pace) {
     if (!File) return;
     const TEmulationPace::TFigures& f = pace.Figures();
+    if (f.RunsDry != LastRunsDry) {
+        LastRunsDry = f.RunsDry;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (f.LastRejoined)
+            std::fprintf(
+                File,
+                "sound: the queue ran dry at %lld.%03ld, %.1f ms behind: it rejoins at the target, %.1f ms\n",
+                static_cast<long long>(now.tv_sec), now.tv_nsec / 1'000'000, f.LastMissingMs, f.TargetMs);
+        else
+            std::fprintf(File,
+                         "sound: the queue ran dry at %lld.%03ld and was back when the server told: the "
+                         "target %.1f ms\n",
+                         static_cast<long long>(now.tv_sec), now.tv_nsec / 1'000'000, f.TargetMs);
+        std::fflush(File);
+    }
     if (f.Wall < LastWall) LastWall = LastDropped = {}, LastTStates = 0; // run again since the last line
     const TEmulationPace::Ms span = f.Wall - LastWall;
     if (span < std::chrono::seconds(1)) return;
@@ -28,11 +45,12 @@ void TPaceLog::Tick(TEmulationPace& pace) {
     std::fprintf(File,
                  "pace: %.0f T-states per second of wall time over %.0f ms (%.4f of real time), "
                  "longest between ticks %.1f ms, given up %.1f ms; "
-                 "sound queued %.1f ms (least %.1f, mean %.1f, most %.1f), target %.1f ms, %llu underruns\n",
+                 "sound queued %.1f ms (least %.1f, mean %.1f, most %.1f), target %.1f ms, "
+                 "%.1f ms in the device, %llu underruns\n",
                  rate, span.count(), rate / TEmulationPace::TStatesPerSecond, f.LongestBetweenTicks.count(),
                  (f.Dropped - LastDropped).count(), f.QueuedMs, f.QueuedMinMs,
                  f.QueuedCount ? f.QueuedSumMs / double(f.QueuedCount) : 0.0, f.QueuedMaxMs, f.TargetMs,
-                 static_cast<unsigned long long>(f.Underruns));
+                 f.DeviceMs, static_cast<unsigned long long>(f.Underruns));
     std::fflush(File);
     LastTStates = f.TStates;
     LastWall = f.Wall;

@@ -3,7 +3,9 @@
 // where the environment's QJ47R_PACE_LOG names a file (or "-" for stderr),
 // each line tells the T-states run per second of wall time, the longest time
 // between two ticks, machine time given up, and the sound queued in the
-// server (its least, mean and most over the second, the target, underruns).
+// server (its least, mean and most over the second, the target, what waits
+// in the server's device buffer besides, and the times the queue ran dry);
+// and at once a line for each run dry the pace met, with the wall-clock time.
 #pragma once
 
 #include "ui/timer/emulation_pace.h"
@@ -27,4 +29,5 @@ class TPaceLog {
     // The figures at the last line; the pace's figures restart at each Run.
     std::int64_t LastTStates = 0;
     TEmulationPace::Ms LastWall{}, LastDropped{};
+    std::uint64_t LastRunsDry = 0;
 };

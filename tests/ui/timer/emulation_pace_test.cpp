@@ -1,9 +1,10 @@
 // The emulation's pace on a clock the test moves: how much machine time a tick
 // runs (the wall time since the last, exactly, with a limit), and how it keeps
-// the sound server's queue on its target: the start levels it sets, the target
-// growing when the queue ran dry and coming back after a quiet stretch, silent
-// stretches and the rate adjusted by the distance from the target, and the
-// excess of a machine faster than real time dropped.
+// the sound server's queue on its target: the start level it sets, the target
+// growing by what was missing when the queue ran dry (the catch-up rejoining
+// the queue there) and coming back after a quiet stretch, silent stretches and
+// the rate adjusted by the distance from the target, and the excess of a
+// machine faster than real time dropped.
 #include "ui/timer/emulation_pace.h"
 
 #include "fixtures/manual_clock.h"
@@ -19,20 +20,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A server end whose level the test sets; it notes the start levels asked.
+// A server end whose level the test sets; it notes the start level asked and
+// the rejoining writes.
 class ScriptedOutput : public platform::SoundOutput {
   public:
     void Write(const std::int16_t*, std::size_t count) override { Written += count; }
-    platform::SoundQueueLevel Level() override { return Now; }
-    void SetStartLevel(double ms, double afterRunningDryMs) override {
-        StartLevel = ms;
-        AfterRunningDry = afterRunningDryMs;
+    void Rejoin(const std::int16_t*, std::size_t count, double queueMs) override {
+        Written += count;
+        Rejoins.push_back(queueMs);
     }
+    platform::SoundQueueLevel Level() override { return Now; }
+    void SetStartLevel(double ms) override { StartLevel = ms; }
     void Hold(bool) override {}
 
-    platform::SoundQueueLevel Now{true, 0, 0, true};
-    double StartLevel = -1, AfterRunningDry = -1;
+    platform::SoundQueueLevel Now{true, 0, 0, 0, true};
+    double StartLevel = -1;
     std::size_t Written = 0;
+    std::vector<double> Rejoins;
 };
 
 class PaceTest : public ::testing::Test {
@@ -43,12 +47,24 @@ class PaceTest : public ::testing::Test {
         Output->Now.QueuedMs = queuedMs;
         Pace.KeepSound(Stream);
     }
+    // A tick of `budget` T-states that finds the queue at `beforeMs` (the
+    // server having counted `underruns` runs dry), hands 10 ms of silence on,
+    // and leaves it at `afterMs`.
+    void FullTick(double beforeMs, std::uint64_t underruns, double afterMs, std::int64_t budget = 80000) {
+        Clock->Advance(10ms);
+        Output->Now.QueuedMs = beforeMs;
+        Output->Now.Underruns = underruns;
+        Pace.PrepareSound(Stream, budget);
+        HandSilence(640, false);
+        Output->Now.QueuedMs = afterMs;
+        Pace.KeepSound(Stream);
+    }
     // Silence handed over, as a tick of the machine hands it: what went on.
-    std::size_t HandSilence(std::size_t samples) {
+    std::size_t HandSilence(std::size_t samples, bool flush = true) {
         const std::vector<std::uint8_t> bytes(2 * samples, 0);
         const std::size_t before = Output->Written;
         Stream.Hand(bytes.data(), bytes.size());
-        Stream.Flush();
+        if (flush) Stream.Flush();
         return Output->Written - before;
     }
 
@@ -92,37 +108,49 @@ TEST_F(PaceTest, APieceIsAtMostASlice) {
     EXPECT_EQ(TEmulationPace::Piece(1'680'000), 80000);
 }
 
-// The target starts short; the queue running dry raises it a step at a time
-// (the server told beforehand), up to the most; after a quiet stretch it comes
-// back down slowly to the least.
-TEST_F(PaceTest, TheTargetGrowsWhenTheQueueRunsDryAndComesBackAfterAQuietStretch) {
+// The queue running dry grows the target by what was missing and a margin, a
+// step at most, up to the most: found dry before a tick, the tick's sound
+// rejoins the queue at the grown target, or as far as its catch-up reaches,
+// or right after a stop at the target (the server's count, coming within a
+// second, is not taken twice); told by the server of a run dry the queue is
+// back from, the margin alone. After a quiet stretch the target comes back
+// down slowly.
+TEST_F(PaceTest, TheTargetGrowsByWhatWasMissingWhenTheQueueRunsDryAndComesBackAfterAQuietStretch) {
     Pace.AttachSound(Stream);
     EXPECT_EQ(Output->StartLevel, 70);
-    EXPECT_EQ(Output->AfterRunningDry, 100);
-
-    SoundTick(70);
-    Output->Now.Underruns = 1;
-    SoundTick(120); // the catch-up after the hold-up
+    HandSilence(64 * 70);
+    FullTick(60, 0, 70);
+    FullTick(-25, 0, 98, 960000); // 25 ms missing, not yet told; a catch-up of 120 ms
     EXPECT_EQ(Pace.Figures().TargetMs, 100);
-    EXPECT_EQ(Output->StartLevel, 100);
-    EXPECT_EQ(Output->AfterRunningDry, 130);
-    for (int dry = 2; dry <= 10; ++dry) {
-        Output->Now.Underruns = std::uint64_t(dry);
+    EXPECT_EQ(Output->Rejoins, std::vector<double>{100});
+    FullTick(90, 1, 100); // the server tells of that run dry
+    EXPECT_EQ(Pace.Figures().TargetMs, 100);
+    for (int i = 0; i < 101; ++i)
         SoundTick(100);
-    }
+    FullTick(40, 2, 50); // told of one the queue is back from
+    EXPECT_EQ(Pace.Figures().TargetMs, 105);
+    FullTick(-3, 3, 105, 400000); // told, and a little behind yet; a catch-up of 50 ms
+    EXPECT_EQ(Pace.Figures().TargetMs, 113);
+    FullTick(-6, 3, 105); // within the margin of where the server plays: not dry
+    EXPECT_EQ(Pace.Figures().TargetMs, 113);
+    Pace.Start(); // stopped while dry, run again: no catch-up
+    FullTick(-40, 3, 105);
+    EXPECT_EQ(Pace.Figures().TargetMs, 143);
+    EXPECT_EQ(Output->Rejoins, (std::vector<double>{100, 50, 143}));
+    for (std::uint64_t dry = 4; dry <= 12; ++dry)
+        FullTick(-200, dry, 100);
     EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MaxTargetMs);
     EXPECT_EQ(Output->StartLevel, 250);
-    EXPECT_EQ(Output->AfterRunningDry, 250);
 
-    // Quiet for the stretch: no change yet; then 2 ms a second.
-    for (int i = 0; i < 1000; ++i)
+    // Quiet for the stretch: no change yet; then 0.4 ms a second.
+    for (int i = 0; i < 3000; ++i)
         SoundTick(250);
     EXPECT_EQ(Pace.Figures().TargetMs, 250);
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 5000; ++i)
         SoundTick(250);
     EXPECT_NEAR(Pace.Figures().TargetMs, 230, 0.1);
     EXPECT_EQ(Output->StartLevel, 230) << "whole milliseconds";
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 41000; ++i)
         SoundTick(70);
     EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MinTargetMs);
 
@@ -131,6 +159,23 @@ TEST_F(PaceTest, TheTargetGrowsWhenTheQueueRunsDryAndComesBackAfterAQuietStretch
     platform::SoundStream next(other, 64000);
     Pace.AttachSound(next);
     EXPECT_EQ(other->StartLevel, 70);
+}
+
+// A stop loses the queue what played between the last tick and the stop: the
+// first tick after it makes up with silence what the queue lacks of the
+// target, once.
+TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) {
+    Pace.AttachSound(Stream);
+    HandSilence(64 * 70); // started
+    Pace.Start();
+    Clock->Advance(10ms);
+    Output->Now.QueuedMs = 40;
+    Pace.PrepareSound(Stream, 80000);
+    EXPECT_EQ(HandSilence(640), 640u + 64u * 20) << "70 less 40 queued and 10 to come";
+    Clock->Advance(10ms);
+    Pace.PrepareSound(Stream, 80000);
+    EXPECT_EQ(HandSilence(640), 640u);
+    EXPECT_TRUE(Output->Rejoins.empty());
 }
 
 // Off target, silent stretches take the whole distance and the rate a share of
@@ -173,10 +218,11 @@ TEST_F(PaceTest, TheQueueIsBroughtToItsTargetInSilenceAndByTheRate) {
 // whole, its silences shortened.
 TEST_F(PaceTest, TheExcessOfAMachineFasterThanRealTimeIsDroppedAtOnce) {
     Pace.AttachSound(Stream);
+    EXPECT_EQ(HandSilence(64 * 70), 64u * 70) << "the start level";
     Clock->Advance(10ms);
     Pace.AutomaticBudget(0, 0);
     SoundTick(70 + TEmulationPace::OverrunMs + 130);
-    EXPECT_EQ(HandSilence(640), 480u) << "at real time nothing is dropped but in silence";
+    EXPECT_EQ(HandSilence(640), 320u) << "at real time nothing is dropped but in silence";
 
     Clock->Advance(10ms);
     Pace.ManualBudget(80001); // faster than real time
