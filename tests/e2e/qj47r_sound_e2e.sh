@@ -10,8 +10,11 @@
 #    100 ms while the target is the one it starts with. Then the emulator is
 #    stopped for 150 ms (SIGSTOP), longer than its queue: the queue runs dry,
 #    and within 10 s the delay is within 10 ms of the target again.
-# 2. The test IPL (silent for 3 s), then the tone program loaded through
-#    File > Load ROM...: the delay after the load, as above. Then 10 s are
+# 2. The test IPL (silent), the debugger, the I/O monitor, the floppy window
+#    and the options opened one by one, then the tone program loaded through
+#    File > Load ROM...: the program's own windows run the queue dry only
+#    after a hold-up of the host (one of 40 ms or more measured in the second
+#    before). Then the delay after the load, as above. Then 10 s are
 #    recorded as it runs, and 10 s with the emulator stopped for 40 ms every
 #    second (SIGSTOP, SIGCONT), as a busy host holds a program up. Each
 #    recording must keep the tone's pitch within 0.1 %, with no jump and at
@@ -124,6 +127,24 @@ judge_pace() {
     echo "$2: $summary"
     [ "$status" = 0 ] || fail "$2: the machine did not keep 8 million T-states a second of wall time"
 }
+# Fails unless every run dry the pace log tells from line $1 on followed a
+# hold-up of at least 40 ms that the probe measured ($2) in the second
+# before: the program's own work ($3) does not run its queue dry.
+judge_runs_dry() {
+    local verdict
+    verdict=$(awk -v from="$1" '
+        FNR == NR { start[n] = $1; ms[n++] = $2; next }
+        FNR < from || !/^sound: the queue ran dry at / { next }
+        {
+            at = $7 + 0; runs++; cause = 0
+            for (i = 0; i < n; i++) if (ms[i] >= 40 && start[i] >= at - 1 && start[i] <= at) cause = ms[i]
+            if (cause) printf "  the queue ran dry at %.3f after a hold-up of %.1f ms\n", at, cause
+            else { printf "  the queue ran dry at %.3f with no hold-up of the host\n", at; bad++ }
+        }
+        END { printf "%d runs dry", runs; exit bad > 0 }' "$2" "$QJ47R_PACE_LOG") ||
+        fail "$3: the program's own work ran the queue dry: $verdict"
+    echo "$3: $verdict"
+}
 underruns() { grep '^pace: ' "$QJ47R_PACE_LOG" | tail -n 1 | sed -nE 's/.* ([0-9]+) underruns.*/\1/p'; }
 
 # ---- 1. A tone from power-on, and a hold-up longer than the queue ----
@@ -159,11 +180,25 @@ QJ47R=$program
 export QJ47R_PACE_LOG="$work/pace.log"
 start_emulator
 wait_text 60 "QJ-47R TEST 40" 0 0 40 || fail "the test program's text did not appear: $(cat "$work/cell.txt")"
-sleep 3
+sleep 2
+"$PROBE" 12 "$work/windows.holdups" >"$work/windows.probe" &
+probe=$!
+from=$(($(wc -l <"$QJ47R_PACE_LOG") + 1))
+for button in "$DEBUG_BUTTON" 276 "$FLOPPY_BUTTON" 198; do # the debugger, I/O monitor, floppy and options
+    xdotool mousemove --window "$main" "$button" "$TOOLS" click 1
+    sleep 1
+done
+options=$(find_window "Emulator Options" 10)
+[ -n "$options" ] || { shot; fail "the options did not open"; }
+xdotool windowfocus --sync "$options" key Escape
+wait_until 5 dialog_gone "Emulator Options" || fail "the options did not close"
 file_menu "$LOAD_ITEM"
 open_file "Load Varnel Program" "$TONE"
 loaded=$(now)
 start_watch "$work/delay.log"
+wait "$probe"
+echo "the windows: $(cat "$work/windows.probe")"
+judge_runs_dry "$from" "$work/windows.holdups" "the windows and the load"
 wait_text 10 "TONE" 0 0 80 || fail "the tone program did not start: $(cat "$work/cell.txt")"
 sleep "$(awk -v s="$loaded" -v n="$(now)" 'BEGIN { d = s + 10 - n; print (d > 0 ? d : 0) }')"
 judge_delay "$work/delay.log" "$(awk -v s="$loaded" 'BEGIN { printf "%.3f", s + 2 }')" "$(now)" "after a load"
