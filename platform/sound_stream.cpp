@@ -25,8 +25,6 @@ void SoundStream::Pad(std::size_t count) {
     counts_.Padded += count;
 }
 
-void SoundStream::RejoinAt(double queueMs) { rejoinMs_ = std::max(queueMs, 0.0); }
-
 void SoundStream::SetStartLevel(double milliseconds) {
     output_->SetStartLevel(milliseconds);
     if (started_) return;
@@ -86,21 +84,12 @@ void SoundStream::Hand(const std::uint8_t* bytes, std::size_t size) {
         started_ = true;
         Flush();
     }
-    if (out_.size() >= FlushSamples && rejoinMs_ < 0) Flush();
+    if (out_.size() >= FlushSamples) Flush();
 }
 
 void SoundStream::Flush() {
-    if (holding_) return;
-    if (out_.empty()) {
-        rejoinMs_ = -1; // a rejoin is for the tick's sound: with none, the queue comes back as it was
-        return;
-    }
-    if (rejoinMs_ >= 0) {
-        output_->Rejoin(out_.data(), out_.size(), rejoinMs_);
-        rejoinMs_ = -1;
-    } else {
-        output_->Write(out_.data(), out_.size());
-    }
+    if (out_.empty() || holding_) return;
+    output_->Write(out_.data(), out_.size());
     out_.clear();
 }
 

@@ -26,10 +26,11 @@
 //   has gathered, and hands on the newest of it only: a first tick that ran
 //   long is not kept as delay;
 // - it drops a run of samples at once when asked (the machine ran faster than
-//   real time), and puts silence in when asked (after a stop);
-// - and after the queue ran dry it hands the catch-up on as one, placed from
-//   where the server plays so that the queue is at the level asked at once
-//   (the late sound before it is dropped).
+//   real time);
+// - and it puts silence in front of what comes next when asked: after the
+//   queue ran dry that silence falls into the time the server already played,
+//   where it is dropped in place of the late sound, which then stays queued
+//   instead; after a stop it makes up what the queue lost.
 #pragma once
 
 #include <cstddef>
@@ -60,10 +61,6 @@ class SoundOutput {
     virtual ~SoundOutput() = default;
     // Appends 16-bit samples (the buffer's format, mono) to the queue.
     virtual void Write(const std::int16_t* samples, std::size_t count) = 0;
-    // After the queue ran dry: the samples are placed so that they end
-    // `queueMs` ahead of where the server plays; what would lie before where
-    // it plays is dropped, and silence fills any room left before them.
-    virtual void Rejoin(const std::int16_t* samples, std::size_t count, double queueMs) = 0;
     virtual SoundQueueLevel Level() = 0;
     // How much must be queued before the server starts to play (once: from
     // then on it plays on at its rate until held).
@@ -96,10 +93,6 @@ class SoundStream {
     void Drop(std::size_t count);
     // `count` samples of silence go on before the next sample handed.
     void Pad(std::size_t count);
-    // The queue ran dry: what is handed up to the next Flush goes on as one
-    // and rejoins the queue at `queueMs`. Nothing handed by then: nothing
-    // rejoins.
-    void RejoinAt(double queueMs);
 
     // The server starts once this much is queued: until then what is handed
     // is held, and once that much has gathered its newest part goes on as one
@@ -135,7 +128,6 @@ class SoundStream {
     double phase_ = 0; // fraction of a sample owed to the rate adjustment
     std::int64_t stretch_ = 0;
     std::size_t dropping_ = 0;
-    double rejoinMs_ = -1; // below 0: no rejoin asked
     std::size_t startSamples_ = 0;
     bool holding_ = false, started_ = false; // held before the start; the start level went on
     std::int16_t runLevel_ = 0;

@@ -115,21 +115,6 @@ class PulseOutput : public platform::SoundOutput {
         connection_->Run();
     }
 
-    // Placed where the server reads by the clock, not where it has read by
-    // the time the write reaches it: a server that was held up itself reads
-    // on in a burst, and would leave a queue placed from there that much short.
-    void Rejoin(const std::int16_t* samples, std::size_t count, double queueMs) override {
-        const pa_timing_info* timing = Ready() ? pa_stream_get_timing_info(stream_) : nullptr;
-        if (!timing || timing->read_index_corrupt) return Write(samples, count);
-        const auto bytes = static_cast<std::int64_t>(count * sizeof(std::int16_t));
-        const auto end =
-            static_cast<std::int64_t>(ReadNow(*timing)) / 2 * 2 + (Bytes(queueMs) & ~std::int64_t{1});
-        pa_stream_write(stream_, samples, static_cast<std::size_t>(bytes), nullptr, end - bytes,
-                        PA_SEEK_ABSOLUTE);
-        written_ += static_cast<std::uint64_t>(bytes);
-        connection_->Run();
-    }
-
     platform::SoundQueueLevel Level() override {
         connection_->Run();
         platform::SoundQueueLevel level;
@@ -168,10 +153,11 @@ class PulseOutput : public platform::SoundOutput {
         Unref(asked);
     }
     // Where the server reads now, in bytes: its last report, carried forward
-    // at its rate while it plays (it reads on after running dry too).
+    // at its rate when it played then and plays now (it reads on after
+    // running dry too), from the later of the report and the start of play.
     double ReadNow(const pa_timing_info& timing) const {
         double read = double(std::max<std::int64_t>(timing.read_index, 0));
-        if (!corked_) {
+        if (!corked_ && timing.playing) {
             const struct timeval* from =
                 pa_timeval_cmp(&timing.timestamp, &playingSince_) > 0 ? &timing.timestamp : &playingSince_;
             read += double(std::min(pa_timeval_age(from), LongestCarry)) / 1000.0 * bytesPerMs_;

@@ -12,9 +12,10 @@
 //
 // The server starts to play once the start level is queued and then plays on
 // as a clock (no prebuffering after a run dry): what comes too late for its
-// time is dropped, and the queue comes back to its level. The device's buffer
-// (what the server has taken from the queue ahead of playing it) is asked to
-// be short, since it carries nothing through a hold-up of ours.
+// time is dropped, and the queue comes back to its level. The level is told
+// from the server's reports of where it reads, asked for at every look; the
+// device's buffer (what the server has taken from the queue ahead of playing
+// it) is asked to be short, since it carries little through a hold-up of ours.
 #pragma once
 
 #include "platform/sound_buffer.h"

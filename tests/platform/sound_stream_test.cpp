@@ -3,8 +3,8 @@
 // the stream changes the number of samples only where no ear hears it: silent
 // stretches shortened or lengthened past their first 5 ms, every other sample
 // at most, single samples evenly spread at a bounded rate elsewhere, and a
-// run dropped when asked; after a run dry, a tick's sound goes on as one
-// write that rejoins the queue.
+// run dropped when asked, and silence put in when asked; before the start,
+// the start level's newest part only.
 #include "platform/sound_buffer.h"
 #include "platform/sound_stream.h"
 
@@ -29,17 +29,12 @@ class RecordingOutput : public platform::SoundOutput {
         Samples.insert(Samples.end(), samples, samples + count);
         ++Writes;
     }
-    void Rejoin(const std::int16_t* samples, std::size_t count, double queueMs) override {
-        Write(samples, count);
-        Rejoins.push_back({count, queueMs});
-    }
     platform::SoundQueueLevel Level() override { return {}; }
     void SetStartLevel(double) override {}
     void Hold(bool held) override { Held.push_back(held); }
 
     std::vector<std::int16_t> Samples;
     int Writes = 0;
-    std::vector<std::pair<std::size_t, double>> Rejoins; // samples, queue asked
     std::vector<bool> Held;
 };
 
@@ -152,12 +147,20 @@ TEST_F(StreamTest, SilentStretchesShrinkOrGrowPastTheirFirstFiveMilliseconds) {
     EXPECT_EQ(std::vector<std::int16_t>(Output->Samples.end() - 104, Output->Samples.end()), Tone(2));
 }
 
-TEST_F(StreamTest, DropTakesTheNextSamplesWhateverTheyAre) {
+TEST_F(StreamTest, DropTakesTheNextSamplesWhateverTheyAreAndPadPutsSilenceBeforeThem) {
     Stream.Drop(30);
     Hand(Tone(1));
     const std::vector<std::int16_t> tone = Tone(1);
     EXPECT_EQ(Output->Samples, std::vector<std::int16_t>(tone.begin() + 30, tone.end()));
     EXPECT_EQ(Stream.Totals().Dropped, 30u);
+
+    Output->Samples.clear();
+    Stream.Pad(100);
+    Hand(Tone(1));
+    std::vector<std::int16_t> padded(100, 0);
+    padded.insert(padded.end(), tone.begin(), tone.end());
+    EXPECT_EQ(Output->Samples, padded);
+    EXPECT_EQ(Stream.Totals().Padded, 100u);
 }
 
 // Before the start the stream holds what is handed until the start level has
@@ -184,31 +187,6 @@ TEST_F(StreamTest, TheStartLevelGoesOnAsOneAndOnlyItsNewestPart) {
     Stream.SetStartLevel(100); // a change of the target after the start
     Hand(Tone(1));
     EXPECT_EQ(Output->Samples.size(), 640u + 52u) << "no longer held";
-}
-
-// After a run dry the tick's sound, however long, goes on as one rejoining
-// write at the flush; then batches again.
-TEST_F(StreamTest, ARejoinHandsTheTicksSoundOnAsOneWrite) {
-    const std::vector<std::int16_t> catchUp = Tone(200); // 10400 samples: 16 batches' worth
-    Stream.RejoinAt(95.5);
-    const std::vector<std::uint8_t> bytes = Bytes(catchUp);
-    for (std::size_t at = 0; at < bytes.size(); at += 26)
-        Stream.Hand(bytes.data() + at, 26);
-    EXPECT_EQ(Output->Writes, 0) << "held back for the one write";
-    Stream.Flush();
-    ASSERT_EQ(Output->Rejoins.size(), 1u);
-    EXPECT_EQ(Output->Rejoins[0], (std::pair<std::size_t, double>{catchUp.size(), 95.5}));
-    EXPECT_EQ(Output->Samples, catchUp);
-
-    Hand(Tone(20));
-    EXPECT_EQ(Output->Rejoins.size(), 1u) << "later writes append";
-    EXPECT_EQ(Output->Writes, 2);
-
-    // A tick that handed nothing: its rejoin lapses.
-    Stream.RejoinAt(50);
-    Stream.Flush();
-    Hand(Tone(20));
-    EXPECT_EQ(Output->Rejoins.size(), 1u);
 }
 
 // A streaming buffer: each unlock hands the locked region on, the part before

@@ -3,9 +3,7 @@
 // no device; a buffer streams what is written to the server's queue; the
 // server waits for the start level before it plays, then plays on as a clock
 // after the queue ran dry (which it counts), dropping what comes too late; a
-// rejoining write ends the queue at the level asked, from where the server
-// plays; a held stream keeps its queue. Skipped where PulseAudio is not
-// installed.
+// held stream keeps its queue. Skipped where PulseAudio is not installed.
 #include "platform_qt/pulse_sound_device.h"
 
 #include "fixtures/scoped_env.h"
@@ -21,7 +19,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -208,30 +205,6 @@ TEST_F(PulseServer, PlaysFromTheStartLevelThenOnAsAClock) {
     Write(*buffer, at, Tone(500));
     EXPECT_NEAR(QueuedSince(stream, written), 500 + behind, 10);
     EXPECT_EQ(stream.Level().Underruns, 1u);
-}
-
-// After the queue ran dry, a rejoining write ends the queue at the level
-// asked, counted from where the server plays: its head dropped, or silence
-// before a shorter one.
-TEST_F(PulseServer, ARejoiningWriteEndsTheQueueAtTheLevelAskedFromWhereTheServerPlays) {
-    const auto buffer = PlayingBuffer(20);
-    ASSERT_NE(buffer, nullptr);
-    platform::SoundStream& stream = *buffer->Stream();
-    std::uint32_t at = 0;
-    for (const auto& [written, asked, expected] :
-         {std::tuple{400, 250.0, 250.0}, std::tuple{30, 60.0, 60.0}}) {
-        SCOPED_TRACE(written);
-        const std::uint64_t before = stream.Level().Underruns;
-        Write(*buffer, at, Tone(40));
-        ASSERT_TRUE(WaitFor([&] { return stream.Level().Underruns > before; }, 3s)) << "it never ran dry";
-        std::this_thread::sleep_for(300ms);
-        stream.RejoinAt(asked);
-        const auto rejoined = Clock::now();
-        Write(*buffer, at, Tone(written));
-        // Where the server says the queue ends, once it reported after the write.
-        EXPECT_NEAR(QueuedSince(stream, rejoined), expected,
-                    15); // the server reads a device buffer at a time
-    }
 }
 
 TEST_F(PulseServer, AHeldStreamKeepsItsQueue) {

@@ -31,6 +31,7 @@ void TEmulationPace::Start() {
     const TFigures sound = figures_;
     figures_ = {};
     figures_.TargetMs = sound.TargetMs;
+    figures_.AimMs = sound.AimMs;
     figures_.Underruns = sound.Underruns;
     figures_.RunsDry = sound.RunsDry;
 }
@@ -82,28 +83,19 @@ void TEmulationPace::AttachSound(platform::SoundStream& stream) {
     attached_ = stream.Id();
     quietSince_ = lastSound_ = clock_->Now();
     underruns_ = stream.Level().Underruns;
-    grown_ = {};
+    repeated_ = stream.Totals().Repeated;
     offTargetMs_ = 0;
-    stream.SetStartLevel(std::round(targetMs_));
+    stream.SetStartLevel(std::round(aimMs_));
 }
 
-void TEmulationPace::Grow(platform::SoundStream& stream, double missingMs) {
-    targetMs_ = std::min(MaxTargetMs, targetMs_ + std::min(GrowStepMs, missingMs + GrowMarginMs));
-    stream.SetStartLevel(std::round(targetMs_));
+void TEmulationPace::Grow(platform::SoundStream& stream, std::uint64_t underruns, double missingMs) {
+    underruns_ = underruns;
+    aimMs_ = std::min(MaxTargetMs, aimMs_ + std::min(GrowStepMs, missingMs + GrowMarginMs));
+    stream.SetStartLevel(std::round(aimMs_));
     ++figures_.RunsDry;
     figures_.LastMissingMs = missingMs;
-    figures_.LastRejoined = false;
-    figures_.TargetMs = targetMs_;
-    quietSince_ = grown_ = clock_->Now();
-    offTargetMs_ = 0;
-}
-
-void TEmulationPace::CountRunsDry(platform::SoundStream& stream, std::uint64_t underruns) {
-    if (underruns == underruns_) return;
-    underruns_ = underruns;
-    // Ran dry within a tick, and back already; unless it is the run dry the
-    // pace just met itself, which the server tells only now.
-    if (clock_->Now() - grown_ > ToldLate) Grow(stream, 0);
+    figures_.AimMs = aimMs_;
+    quietSince_ = clock_->Now();
 }
 
 void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t budget) {
@@ -112,25 +104,15 @@ void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t bu
     const bool afterStop = std::exchange(soundFresh_, false);
     const platform::SoundQueueLevel level = stream.Level();
     if (!level.Playing || !level.Known) return; // not started: the stream holds the start level back
-    const double missing = -level.QueuedMs;
-    const bool told = level.Underruns != underruns_;
-    if (missing > DryMarginMs || (told && missing > 0)) {
-        // Dry now: the catch-up rejoins the queue at the grown target.
-        underruns_ = level.Underruns;
-        Grow(stream, missing);
-        // The catch-up reaches so far; no silence is put in before it.
-        const double reach = afterStop ? targetMs_ : 1000.0 * double(budget) / TStatesPerSecond;
-        stream.RejoinAt(std::min(targetMs_, reach));
-        figures_.LastRejoined = true;
-        return;
-    }
-    CountRunsDry(stream, level.Underruns);
+    // The server ran dry and drops what comes for the time it played since.
+    if (level.Underruns != underruns_) Grow(stream, level.Underruns, std::max(-level.QueuedMs, 0.0));
     if (afterStop) {
         // The time from the last tick to the stop was not run, and the queue
-        // lost it: silence makes it up, for the target's delay from the first
-        // sound after the stop.
-        const double shortMs = targetMs_ - level.QueuedMs - 1000.0 * double(budget) / TStatesPerSecond;
-        if (shortMs > StretchDeadBandMs) stream.Pad(Samples(stream, shortMs));
+        // lost it (or ran dry): silence makes up what it lacks of the aim,
+        // for the aim's delay from the first sound after the stop.
+        targetMs_ = aimMs_;
+        const double padMs = aimMs_ - level.QueuedMs - 1000.0 * double(budget) / TStatesPerSecond;
+        if (padMs > StretchDeadBandMs) stream.Pad(Samples(stream, std::min(padMs, 2 * MaxTargetMs)));
     }
 }
 
@@ -143,15 +125,24 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     const platform::SoundQueueLevel level = stream.Level();
     if (!level.Known) return;
 
-    CountRunsDry(stream, level.Underruns);
-    if (now - quietSince_ > QuietStretch && targetMs_ > MinTargetMs) {
-        targetMs_ = std::max(MinTargetMs, targetMs_ - DecayMsPerSecond * seconds);
-        stream.SetStartLevel(std::round(targetMs_));
+    // Told of a run dry within the tick: the queue is back already.
+    if (level.Underruns != underruns_) Grow(stream, level.Underruns, 0);
+    if (now - quietSince_ > QuietStretch && aimMs_ > MinTargetMs) {
+        aimMs_ = std::max(MinTargetMs, aimMs_ - DecayMsPerSecond * seconds);
+        stream.SetStartLevel(std::round(aimMs_));
     }
+    // The target rises to the aim by what the stream added to the queue, so
+    // that the queue is where the target says; it comes down with the aim.
+    const std::uint64_t added = stream.Totals().Repeated - repeated_;
+    repeated_ = stream.Totals().Repeated;
+    if (targetMs_ < aimMs_)
+        targetMs_ = std::min(aimMs_, targetMs_ + 1000.0 * double(added) / stream.SampleRate());
+    targetMs_ = std::min(targetMs_, aimMs_);
 
     TFigures& f = figures_;
     const double queued = std::max(level.QueuedMs, 0.0);
     f.TargetMs = targetMs_;
+    f.AimMs = aimMs_;
     f.Underruns = level.Underruns;
     f.DeviceMs = level.DeviceMs;
     f.QueuedMs = queued;
@@ -161,7 +152,9 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     ++f.QueuedCount;
 
     if (!level.Playing) return; // filling up to the start level
-    const double off = level.QueuedMs - targetMs_;
+    // Steered a step beyond the target while it rises, so that the stream
+    // adds what it can.
+    const double off = level.QueuedMs - std::min(aimMs_, targetMs_ + RateWindowMs);
     if (off > OverrunMs && rate_ > TStatesPerSecond) {
         // A machine faster than real time: back to the target at once.
         stream.Drop(Samples(stream, off));

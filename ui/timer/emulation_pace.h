@@ -23,17 +23,18 @@
 //   slow start runs up to the catch-up limit, and none of that is kept as
 //   delay.
 // - A hold-up longer than the queue runs it dry: the server plays silence for
-//   as long as the queue is empty and drops the late sound. The target grows
-//   by what was missing and a margin (a step at most, up to MaxTargetMs), so
-//   that the next such hold-up passes, and the catch-up rejoins the queue at
-//   the grown target at once, placed from where the server plays (as far as
-//   the catch-up reaches: the gap is never lengthened for it; but after a
-//   stop, when there is no catch-up and the sound broke off anyway, the
-//   first sound starts the queue at the target as at the start). After a
-//   quiet stretch without running dry the target comes slowly back down.
+//   as long as the queue is empty and drops the late sound, so the queue is
+//   back at its level at once. When the server tells of it, the aim grows by
+//   what was missing and a margin (a step at most, up to MaxTargetMs), so
+//   that the next such hold-up passes; the queue grows towards it in ways no
+//   ear hears (at once in silence, slowly under a steady tone), and the
+//   target, the level the queue is kept at, rises with it as it grows. After
+//   a quiet stretch without running dry the aim comes slowly back down, and
+//   the target with it.
 // - A stop loses the queue what played from the last tick to the stop (the
-//   machine does not run that time): the first tick after it makes that up
-//   with silence, so that the delay after a stop is the target's at once.
+//   machine does not run that time), or leaves it dry: the first tick after
+//   it makes up with silence what the queue lacks of the aim, so that the
+//   delay after a stop is the aim's at once.
 // - The queue is kept on target in ways no ear hears: where the speaker holds
 //   one level for a while (silence), by shortening or lengthening that
 //   stretch; where it sounds without pause, by dropping or repeating single
@@ -65,21 +66,16 @@ class TEmulationPace {
 
     static constexpr double MinTargetMs = 70;
     static constexpr double MaxTargetMs = 250;
-    // When the queue ran dry the target grows by what was missing and this
+    // When the queue ran dry the aim grows by what was missing and this
     // margin, by GrowStepMs at most.
     static constexpr double GrowMarginMs = 5;
     static constexpr double GrowStepMs = 30;
-    // Where the server plays is known to within about its device buffer: a
-    // queue this far behind has run dry, whether the server has told so yet or not.
-    static constexpr double DryMarginMs = 10;
-    // The server tells of a run dry this late at most after the pace found it.
-    static constexpr auto ToldLate = std::chrono::seconds(1);
     static constexpr auto QuietStretch = std::chrono::seconds(30);
     // The target's way down after a quiet stretch: slow enough for a steady
     // tone's rate adjustment to follow within its bound.
     static constexpr double DecayMsPerSecond = 0.4;
     // A queue this far off its target gets the full rate adjustment, a nearer
-    // one a share of it.
+    // one a share of it; a rising target is steered this far ahead.
     static constexpr double RateWindowMs = 5;
     // A queue nearer its target than this is left as it is in silent stretches.
     static constexpr double StretchDeadBandMs = 2;
@@ -107,9 +103,9 @@ class TEmulationPace {
     // A stream not seen before gets the target as its start level before any
     // sound reaches it.
     void AttachSound(platform::SoundStream& stream);
-    // Before a tick's slices, which run `budget` T-states: after the queue
-    // ran dry, the tick's sound rejoins it at the grown target; after a stop,
-    // what the queue lacks of the target is made up.
+    // Before a tick's slices, which run `budget` T-states: a run dry the
+    // server told of grows the aim; after a stop, what the queue lacks of the
+    // aim is made up.
     void PrepareSound(platform::SoundStream& stream, std::int64_t budget);
     // After a tick's slices: keeps the server's queue on its target.
     void KeepSound(platform::SoundStream& stream);
@@ -121,6 +117,7 @@ class TEmulationPace {
         Ms Dropped{};                  // machine time given up beyond the catch-up limit
         Ms LongestBetweenTicks{};      // the longest time between two ticks
         double TargetMs = MinTargetMs; // the sound's target queue now
+        double AimMs = MinTargetMs;    // what the target rises to
         double QueuedMs = 0;           // in the server's queue after the last tick (0 when run dry)
         double QueuedMinMs = 0, QueuedMaxMs = 0, QueuedSumMs = 0;
         std::int64_t QueuedCount = 0; // ticks the queue was measured at
@@ -128,8 +125,7 @@ class TEmulationPace {
         std::uint64_t Underruns = 0;  // as the server counts them
         // The runs dry the pace met (each grew the target), and the last one.
         std::uint64_t RunsDry = 0;
-        double LastMissingMs = 0;  // how far behind the queue was found (0: told by the server, back already)
-        bool LastRejoined = false; // the tick's sound rejoined the queue at the target
+        double LastMissingMs = 0; // how far behind the queue was when told (0: back already)
     };
     const TFigures& Figures() const { return figures_; }
     // The T-states the machine ran since the last call, as the driver counts them.
@@ -150,17 +146,15 @@ class TEmulationPace {
     bool soundFresh_ = true;               // no sound prepared since Start
     TFigures figures_;
 
-    // The target grows by `missingMs` and the margin (a step at most).
-    void Grow(platform::SoundStream& stream, double missingMs);
-    // The server's count of runs dry, taken in: one not met by PrepareSound
-    // grows the target by the margin.
-    void CountRunsDry(platform::SoundStream& stream, std::uint64_t underruns);
+    // The server told of a run dry (its count now `underruns`): the aim
+    // grows by `missingMs` and the margin (a step at most).
+    void Grow(platform::SoundStream& stream, std::uint64_t underruns, double missingMs);
 
     // The sound's rule.
-    double targetMs_ = MinTargetMs;
+    double targetMs_ = MinTargetMs, aimMs_ = MinTargetMs;
+    std::uint64_t repeated_ = 0;  // the stream's count of samples added, as taken in
     std::uint64_t underruns_ = 0; // the server's count, as taken in
     time_point quietSince_{}, lastSound_{};
-    time_point grown_{};         // when the target last grew
     std::uint64_t attached_ = 0; // the stream's Id
     double offTargetMs_ = 0;     // the queue's distance from the target, smoothed over ticks
 };

@@ -26,16 +26,9 @@ void TPaceLog::Tick(TEmulationPace& pace) {
         LastRunsDry = f.RunsDry;
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        if (f.LastRejoined)
-            std::fprintf(
-                File,
-                "sound: the queue ran dry at %lld.%03ld, %.1f ms behind: it rejoins at the target, %.1f ms\n",
-                static_cast<long long>(now.tv_sec), now.tv_nsec / 1'000'000, f.LastMissingMs, f.TargetMs);
-        else
-            std::fprintf(File,
-                         "sound: the queue ran dry at %lld.%03ld and was back when the server told: the "
-                         "target %.1f ms\n",
-                         static_cast<long long>(now.tv_sec), now.tv_nsec / 1'000'000, f.TargetMs);
+        std::fprintf(File,
+                     "sound: the queue ran dry at %lld.%03ld, %.1f ms behind when told; the aim %.1f ms\n",
+                     static_cast<long long>(now.tv_sec), now.tv_nsec / 1'000'000, f.LastMissingMs, f.AimMs);
         std::fflush(File);
     }
     if (f.Wall < LastWall) LastWall = LastDropped = {}, LastTStates = 0; // run again since the last line
@@ -45,12 +38,12 @@ void TPaceLog::Tick(TEmulationPace& pace) {
     std::fprintf(File,
                  "pace: %.0f T-states per second of wall time over %.0f ms (%.4f of real time), "
                  "longest between ticks %.1f ms, given up %.1f ms; "
-                 "sound queued %.1f ms (least %.1f, mean %.1f, most %.1f), target %.1f ms, "
+                 "sound queued %.1f ms (least %.1f, mean %.1f, most %.1f), target %.1f ms (aim %.1f), "
                  "%.1f ms in the device, %llu underruns\n",
                  rate, span.count(), rate / TEmulationPace::TStatesPerSecond, f.LongestBetweenTicks.count(),
                  (f.Dropped - LastDropped).count(), f.QueuedMs, f.QueuedMinMs,
                  f.QueuedCount ? f.QueuedSumMs / double(f.QueuedCount) : 0.0, f.QueuedMaxMs, f.TargetMs,
-                 f.DeviceMs, static_cast<unsigned long long>(f.Underruns));
+                 f.AimMs, f.DeviceMs, static_cast<unsigned long long>(f.Underruns));
     std::fflush(File);
     LastTStates = f.TStates;
     LastWall = f.Wall;

@@ -3,8 +3,9 @@
 // where the environment's QJ47R_PACE_LOG names a file (or "-" for stderr),
 // each line tells the T-states run per second of wall time, the longest time
 // between two ticks, machine time given up, and the sound queued in the
-// server (its least, mean and most over the second, the target, what waits
-// in the server's device buffer besides, and the times the queue ran dry);
+// server (its least, mean and most over the second, the target and the aim
+// it rises to, what waits in the server's device buffer besides, and the
+// times the queue ran dry);
 // and at once a line for each run dry the pace met, with the wall-clock time.
 #pragma once
 

@@ -20,15 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A server end whose level the test sets; it notes the start level asked and
-// the rejoining writes.
+// A server end whose level the test sets; it notes the start level asked.
 class ScriptedOutput : public platform::SoundOutput {
   public:
     void Write(const std::int16_t*, std::size_t count) override { Written += count; }
-    void Rejoin(const std::int16_t*, std::size_t count, double queueMs) override {
-        Written += count;
-        Rejoins.push_back(queueMs);
-    }
     platform::SoundQueueLevel Level() override { return Now; }
     void SetStartLevel(double ms) override { StartLevel = ms; }
     void Hold(bool) override {}
@@ -36,7 +31,6 @@ class ScriptedOutput : public platform::SoundOutput {
     platform::SoundQueueLevel Now{true, 0, 0, 0, true};
     double StartLevel = -1;
     std::size_t Written = 0;
-    std::vector<double> Rejoins;
 };
 
 class PaceTest : public ::testing::Test {
@@ -47,17 +41,19 @@ class PaceTest : public ::testing::Test {
         Output->Now.QueuedMs = queuedMs;
         Pace.KeepSound(Stream);
     }
-    // A tick of `budget` T-states that finds the queue at `beforeMs` (the
-    // server having counted `underruns` runs dry), hands 10 ms of silence on,
-    // and leaves it at `afterMs`.
-    void FullTick(double beforeMs, std::uint64_t underruns, double afterMs, std::int64_t budget = 80000) {
+    // A tick that finds the queue at `beforeMs` (the server having counted
+    // `underruns` runs dry), hands 10 ms of silence on, and leaves it at
+    // `afterMs`: the silence the pace put in front, in samples.
+    std::uint64_t FullTick(double beforeMs, std::uint64_t underruns, double afterMs) {
         Clock->Advance(10ms);
         Output->Now.QueuedMs = beforeMs;
         Output->Now.Underruns = underruns;
-        Pace.PrepareSound(Stream, budget);
+        const std::uint64_t padded = Stream.Totals().Padded;
+        Pace.PrepareSound(Stream, 80000);
         HandSilence(640, false);
         Output->Now.QueuedMs = afterMs;
         Pace.KeepSound(Stream);
+        return Stream.Totals().Padded - padded;
     }
     // Silence handed over, as a tick of the machine hands it: what went on.
     std::size_t HandSilence(std::size_t samples, bool flush = true) {
@@ -108,50 +104,54 @@ TEST_F(PaceTest, APieceIsAtMostASlice) {
     EXPECT_EQ(TEmulationPace::Piece(1'680'000), 80000);
 }
 
-// The queue running dry grows the target by what was missing and a margin, a
-// step at most, up to the most: found dry before a tick, the tick's sound
-// rejoins the queue at the grown target, or as far as its catch-up reaches,
-// or right after a stop at the target (the server's count, coming within a
-// second, is not taken twice); told by the server of a run dry the queue is
-// back from, the margin alone. After a quiet stretch the target comes back
-// down slowly.
-TEST_F(PaceTest, TheTargetGrowsByWhatWasMissingWhenTheQueueRunsDryAndComesBackAfterAQuietStretch) {
+// The server telling of a run dry grows the aim by what was missing and a
+// margin, a step at most, up to the most (what the pace reckons alone is not a
+// run dry); the target rises to it by what the stream adds to the queue, here
+// in silence a step a tick. After a quiet stretch the aim comes back down
+// slowly, and the target with it.
+TEST_F(PaceTest, TheAimGrowsByWhatWasMissingWhenTheServerTellsOfARunDryAndTheTargetFollowsTheQueue) {
     Pace.AttachSound(Stream);
     EXPECT_EQ(Output->StartLevel, 70);
     HandSilence(64 * 70);
     FullTick(60, 0, 70);
-    FullTick(-25, 0, 98, 960000); // 25 ms missing, not yet told; a catch-up of 120 ms
-    EXPECT_EQ(Pace.Figures().TargetMs, 100);
-    EXPECT_EQ(Output->Rejoins, std::vector<double>{100});
-    FullTick(90, 1, 100); // the server tells of that run dry
-    EXPECT_EQ(Pace.Figures().TargetMs, 100);
-    for (int i = 0; i < 101; ++i)
-        SoundTick(100);
-    FullTick(40, 2, 50); // told of one the queue is back from
-    EXPECT_EQ(Pace.Figures().TargetMs, 105);
-    FullTick(-3, 3, 105, 400000); // told, and a little behind yet; a catch-up of 50 ms
-    EXPECT_EQ(Pace.Figures().TargetMs, 113);
-    FullTick(-6, 3, 105); // within the margin of where the server plays: not dry
-    EXPECT_EQ(Pace.Figures().TargetMs, 113);
-    Pace.Start(); // stopped while dry, run again: no catch-up
-    FullTick(-40, 3, 105);
-    EXPECT_EQ(Pace.Figures().TargetMs, 143);
-    EXPECT_EQ(Output->Rejoins, (std::vector<double>{100, 50, 143}));
+    FullTick(-25, 0, 70);
+    EXPECT_EQ(Pace.Figures().AimMs, 70) << "behind, but not told";
+    FullTick(-25, 1, 70);
+    EXPECT_EQ(Pace.Figures().AimMs, 100) << "told: 25 ms missing and 5 more";
+    EXPECT_EQ(Output->StartLevel, 100);
+    EXPECT_EQ(Pace.Figures().TargetMs, 70) << "the queue has yet to grow";
+    for (int i = 0; i < 10; ++i) {
+        const double queued = Pace.Figures().TargetMs;
+        EXPECT_EQ(FullTick(queued, 1, queued), 0u) << "no silence put in";
+    }
+    EXPECT_NEAR(Pace.Figures().TargetMs, 100, 0.01) << "grown in silence, 5 ms a tick";
+    FullTick(40, 2, 50);
+    EXPECT_EQ(Pace.Figures().AimMs, 105) << "told of one the queue is back from: the margin";
+    FullTick(-3, 3, 105);
+    EXPECT_EQ(Pace.Figures().AimMs, 113);
     for (std::uint64_t dry = 4; dry <= 12; ++dry)
         FullTick(-200, dry, 100);
-    EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MaxTargetMs);
+    EXPECT_EQ(Pace.Figures().AimMs, TEmulationPace::MaxTargetMs);
     EXPECT_EQ(Output->StartLevel, 250);
+    EXPECT_EQ(Pace.Figures().RunsDry, 12u);
+    for (int i = 0; i < 40; ++i) {
+        const double queued = Pace.Figures().TargetMs;
+        FullTick(queued, 12, queued);
+    }
+    EXPECT_NEAR(Pace.Figures().TargetMs, 250, 0.01);
 
     // Quiet for the stretch: no change yet; then 0.4 ms a second.
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 2561; ++i)
         SoundTick(250);
-    EXPECT_EQ(Pace.Figures().TargetMs, 250);
-    for (int i = 0; i < 5000; ++i)
+    EXPECT_EQ(Pace.Figures().AimMs, 250);
+    for (int i = 0; i < 5400; ++i) // 80 s since the last run dry
         SoundTick(250);
+    EXPECT_NEAR(Pace.Figures().AimMs, 230, 0.1);
     EXPECT_NEAR(Pace.Figures().TargetMs, 230, 0.1);
     EXPECT_EQ(Output->StartLevel, 230) << "whole milliseconds";
     for (int i = 0; i < 41000; ++i)
         SoundTick(70);
+    EXPECT_EQ(Pace.Figures().AimMs, TEmulationPace::MinTargetMs);
     EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MinTargetMs);
 
     // A new stream of a new machine starts from the target as it is.
@@ -161,9 +161,9 @@ TEST_F(PaceTest, TheTargetGrowsByWhatWasMissingWhenTheQueueRunsDryAndComesBackAf
     EXPECT_EQ(other->StartLevel, 70);
 }
 
-// A stop loses the queue what played between the last tick and the stop: the
-// first tick after it makes up with silence what the queue lacks of the
-// target, once.
+// A stop loses the queue what played between the last tick and the stop, or
+// leaves it dry: the first tick after it makes up with silence what the queue
+// lacks of the target, once.
 TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) {
     Pace.AttachSound(Stream);
     HandSilence(64 * 70); // started
@@ -175,7 +175,17 @@ TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) 
     Clock->Advance(10ms);
     Pace.PrepareSound(Stream, 80000);
     EXPECT_EQ(HandSilence(640), 640u);
-    EXPECT_TRUE(Output->Rejoins.empty());
+
+    // Stopped while dry, run again: the target grows, and the silence before
+    // the first sound, its first 40 ms dropped by the server, starts the
+    // queue at the target.
+    Pace.Start();
+    Clock->Advance(10ms);
+    Output->Now.QueuedMs = -40;
+    Output->Now.Underruns = 1;
+    Pace.PrepareSound(Stream, 80000);
+    EXPECT_EQ(Pace.Figures().AimMs, 100);
+    EXPECT_EQ(HandSilence(640), 640u + 64u * 130) << "100 and 40 behind less 10 to come";
 }
 
 // Off target, silent stretches take the whole distance and the rate a share of
