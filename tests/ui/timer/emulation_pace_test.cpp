@@ -163,7 +163,8 @@ TEST_F(PaceTest, TheAimGrowsByWhatWasMissingWhenTheServerTellsOfARunDryAndTheTar
 
 // A stop loses the queue what played between the last tick and the stop, or
 // leaves it dry: the first tick after it makes up with silence what the queue
-// lacks of the target, once.
+// lacks of the aim, once; so does the tick after one that left the queue
+// below half its target.
 TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) {
     Pace.AttachSound(Stream);
     HandSilence(64 * 70); // started
@@ -186,6 +187,20 @@ TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) 
     Pace.PrepareSound(Stream, 80000);
     EXPECT_EQ(Pace.Figures().AimMs, 100);
     EXPECT_EQ(HandSilence(640), 640u + 64u * 130) << "100 and 40 behind less 10 to come";
+
+    // A tick that left the queue below half its target (a hold-up beyond the
+    // catch-up limit, the server ahead of every write): the next restores it.
+    SoundTick(60);
+    Clock->Advance(10ms);
+    std::uint64_t padded = Stream.Totals().Padded;
+    Pace.PrepareSound(Stream, 80000);
+    EXPECT_EQ(Stream.Totals().Padded - padded, 0u) << "60 ms is more than half";
+    SoundTick(45);
+    Clock->Advance(10ms);
+    Output->Now.QueuedMs = 35;
+    padded = Stream.Totals().Padded;
+    Pace.PrepareSound(Stream, 80000);
+    EXPECT_EQ(Stream.Totals().Padded - padded, 64u * 55) << "100 less 35 queued and 10 to come";
 }
 
 // Off target, silent stretches take the whole distance and the rate a share of
