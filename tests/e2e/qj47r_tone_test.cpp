@@ -263,9 +263,13 @@ void PlayTone(TLoad load) {
             if (cause != all.end()) {
                 ++excused;
                 // The sound breaks off for what was missing only: no longer
-                // than the queue was empty, give or take a tick.
-                EXPECT_LE(underrun.SilentMs, cause->Length().count() - queuedAt(cause->From) + 12)
-                    << "a gap at " << Ms(underrun.At - startedAt).count() << " ms";
+                // than the queue was empty, give or take a tick (beyond the
+                // catch-up limit, the queue starts afresh).
+                const double emptyMs = cause->Length().count() - queuedAt(cause->From);
+                if (Ms(emptyMs) <= TEmulationPace::CatchUpLimit + TEmulationPace::SliceTime) {
+                    EXPECT_LE(underrun.SilentMs, emptyMs + 12)
+                        << "a gap at " << Ms(underrun.At - startedAt).count() << " ms";
+                }
             } else if (gaps - excused <= 5) {
                 unexcused += " at " + std::to_string(Ms(underrun.At - startedAt).count()) + " ms;";
             }

@@ -17,7 +17,9 @@
 // one processor that follow each other, and a hold-up that meets one of the
 // test's own stops, count as one. An excused gap must not last longer than
 // the queue was empty (the hold-up less the queue), give or take 20 ms: the
-// sound breaks off only for the sound that was missing.
+// sound breaks off only for the sound that was missing; but after a hold-up
+// beyond the emulator's catch-up limit (200 ms and a tick, less than the time
+// missed is made up) the queue starts afresh, and the gap may be longer.
 // Usage: e2e_sound_tone_check RECORDING.raw FREQUENCY_HZ SECONDS [START HOLDUPS STOPS DELAYS]
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,8 @@ constexpr double MeetSeconds = 0.002;
 // A gap may outlast the time the queue was empty by this much (where the
 // server played, and the recording's own granularity).
 constexpr double GapSlackMs = 20;
+// The most the emulator makes up after a hold-up.
+constexpr double CatchUpLimitMs = 210;
 
 std::vector<std::int16_t> ReadSamples(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -163,7 +167,8 @@ int main(int argc, char** argv) {
                     (!cause || h.Ms() - queuedAt(h.From) > cause->Ms() - queuedAt(cause->From)))
                     cause = &h;
             const double emptyMs = cause ? cause->Ms() - queuedAt(cause->From) : 0;
-            const bool excuse = cause && missingMs <= emptyMs + GapSlackMs;
+            const bool afresh = emptyMs > CatchUpLimitMs;
+            const bool excuse = cause && (afresh || missingMs <= emptyMs + GapSlackMs);
             ++(excuse ? excused : gaps);
             (excuse ? excusedLost : lost) += missing;
             std::printf("gap of %.1f ms at %.3f s", missingMs, double(i - run - first) / Rate);

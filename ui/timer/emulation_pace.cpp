@@ -106,15 +106,19 @@ void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t bu
     if (!level.Playing || !level.Known) return; // not started: the stream holds the start level back
     // The server ran dry and drops what comes for the time it played since.
     if (level.Underruns != underruns_) Grow(stream, level.Underruns, std::max(-level.QueuedMs, 0.0));
-    if (afterStop || std::exchange(collapsed_, false)) {
+    // The tick makes up the time since the last; beyond the catch-up limit
+    // that is less than the server, playing on, got ahead by, and the queue
+    // would not come back.
+    const double comingMs = 1000.0 * double(budget) / TStatesPerSecond;
+    if (afterStop || level.QueuedMs + comingMs < targetMs_ / 2) {
         // After a stop the time from the last tick to the stop was not run,
         // and the queue lost it (or ran dry); after a hold-up beyond the
-        // catch-up limit the server is ahead of what comes by the time given
-        // up. Silence makes up what the queue lacks of the aim (its head, for
-        // the time the server already played, is dropped): the sound broke
-        // off anyway, and goes on at the aim's delay.
+        // catch-up limit the server is ahead by the time given up. Silence
+        // makes up what the queue lacks of the aim (its head, for the time the
+        // server already played, is dropped): the sound broke off anyway, and
+        // goes on at the aim's delay.
         targetMs_ = aimMs_;
-        const double padMs = aimMs_ - level.QueuedMs - 1000.0 * double(budget) / TStatesPerSecond;
+        const double padMs = aimMs_ - level.QueuedMs - comingMs;
         if (padMs > StretchDeadBandMs) stream.Pad(Samples(stream, std::min(padMs, 4 * MaxTargetMs)));
     }
 }
@@ -155,9 +159,6 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     ++f.QueuedCount;
 
     if (!level.Playing) return; // filling up to the start level
-    // Below half the target with the tick's sound in: a catch-up could not
-    // refill it, and the server, playing on, stays ahead of every write.
-    collapsed_ = level.QueuedMs < targetMs_ / 2;
     // Steered a step beyond the target while it rises, so that the stream
     // adds what it can.
     const double off = level.QueuedMs - std::min(aimMs_, targetMs_ + RateWindowMs);

@@ -34,9 +34,10 @@
 // - A stop loses the queue what played from the last tick to the stop (the
 //   machine does not run that time), or leaves it dry: the first tick after
 //   it makes up with silence what the queue lacks of the aim, so that the
-//   delay after a stop is the aim's at once. So does the tick after one that
-//   left the queue below half its target (a hold-up beyond the catch-up
-//   limit: the server, playing on, would otherwise stay ahead of every write).
+//   delay after a stop is the aim's at once. So does a tick whose catch-up
+//   cannot bring the queue back to half its target (after a hold-up beyond
+//   the catch-up limit: the server, playing on, would otherwise stay ahead of
+//   every write).
 // - The queue is kept on target in ways no ear hears: where the speaker holds
 //   one level for a while (silence), by shortening or lengthening that
 //   stretch; where it sounds without pause, by dropping or repeating single
@@ -106,8 +107,8 @@ class TEmulationPace {
     // sound reaches it.
     void AttachSound(platform::SoundStream& stream);
     // Before a tick's slices, which run `budget` T-states: a run dry the
-    // server told of grows the aim; after a stop, or when the last tick left
-    // the queue low, what the queue lacks of the aim is made up.
+    // server told of grows the aim; after a stop, or when the tick cannot
+    // bring the queue back, what the queue lacks of the aim is made up.
     void PrepareSound(platform::SoundStream& stream, std::int64_t budget);
     // After a tick's slices: keeps the server's queue on its target.
     void KeepSound(platform::SoundStream& stream);
@@ -146,7 +147,6 @@ class TEmulationPace {
     std::int64_t remainderNs_ = 0;         // wall time not yet turned into whole T-states
     std::int64_t rate_ = TStatesPerSecond; // of the last tick: T-states a second of wall time
     bool soundFresh_ = true;               // no sound prepared since Start
-    bool collapsed_ = false;               // the queue was left below half its target
     TFigures figures_;
 
     // The server told of a run dry (its count now `underruns`): the aim

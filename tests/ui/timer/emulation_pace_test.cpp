@@ -42,14 +42,15 @@ class PaceTest : public ::testing::Test {
         Pace.KeepSound(Stream);
     }
     // A tick that finds the queue at `beforeMs` (the server having counted
-    // `underruns` runs dry), hands 10 ms of silence on, and leaves it at
-    // `afterMs`: the silence the pace put in front, in samples.
-    std::uint64_t FullTick(double beforeMs, std::uint64_t underruns, double afterMs) {
+    // `underruns` runs dry), makes up `catchUpMs`, hands 10 ms of silence on
+    // and leaves the queue at `afterMs`: the silence the pace put in front, in
+    // samples.
+    std::uint64_t FullTick(double beforeMs, std::uint64_t underruns, double afterMs, double catchUpMs = 10) {
         Clock->Advance(10ms);
         Output->Now.QueuedMs = beforeMs;
         Output->Now.Underruns = underruns;
         const std::uint64_t padded = Stream.Totals().Padded;
-        Pace.PrepareSound(Stream, 80000);
+        Pace.PrepareSound(Stream, std::int64_t(catchUpMs * 8000));
         HandSilence(640, false);
         Output->Now.QueuedMs = afterMs;
         Pace.KeepSound(Stream);
@@ -114,9 +115,9 @@ TEST_F(PaceTest, TheAimGrowsByWhatWasMissingWhenTheServerTellsOfARunDryAndTheTar
     EXPECT_EQ(Output->StartLevel, 70);
     HandSilence(64 * 70);
     FullTick(60, 0, 70);
-    FullTick(-25, 0, 70);
+    FullTick(-25, 0, 70, 95);
     EXPECT_EQ(Pace.Figures().AimMs, 70) << "behind, but not told";
-    FullTick(-25, 1, 70);
+    FullTick(-25, 1, 70, 95);
     EXPECT_EQ(Pace.Figures().AimMs, 100) << "told: 25 ms missing and 5 more";
     EXPECT_EQ(Output->StartLevel, 100);
     EXPECT_EQ(Pace.Figures().TargetMs, 70) << "the queue has yet to grow";
@@ -127,10 +128,10 @@ TEST_F(PaceTest, TheAimGrowsByWhatWasMissingWhenTheServerTellsOfARunDryAndTheTar
     EXPECT_NEAR(Pace.Figures().TargetMs, 100, 0.01) << "grown in silence, 5 ms a tick";
     FullTick(40, 2, 50);
     EXPECT_EQ(Pace.Figures().AimMs, 105) << "told of one the queue is back from: the margin";
-    FullTick(-3, 3, 105);
+    FullTick(-3, 3, 105, 110);
     EXPECT_EQ(Pace.Figures().AimMs, 113);
     for (std::uint64_t dry = 4; dry <= 12; ++dry)
-        FullTick(-200, dry, 100);
+        FullTick(-100, dry, 100, 210);
     EXPECT_EQ(Pace.Figures().AimMs, TEmulationPace::MaxTargetMs);
     EXPECT_EQ(Output->StartLevel, 250);
     EXPECT_EQ(Pace.Figures().RunsDry, 12u);
@@ -163,8 +164,8 @@ TEST_F(PaceTest, TheAimGrowsByWhatWasMissingWhenTheServerTellsOfARunDryAndTheTar
 
 // A stop loses the queue what played between the last tick and the stop, or
 // leaves it dry: the first tick after it makes up with silence what the queue
-// lacks of the aim, once; so does the tick after one that left the queue
-// below half its target.
+// lacks of the aim, once; so does a tick whose catch-up cannot bring the
+// queue back to half its target.
 TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) {
     Pace.AttachSound(Stream);
     HandSilence(64 * 70); // started
@@ -188,19 +189,19 @@ TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) 
     EXPECT_EQ(Pace.Figures().AimMs, 100);
     EXPECT_EQ(HandSilence(640), 640u + 64u * 130) << "100 and 40 behind less 10 to come";
 
-    // A tick that left the queue below half its target (a hold-up beyond the
-    // catch-up limit, the server ahead of every write): the next restores it.
-    SoundTick(60);
+    // A tick whose catch-up cannot bring the queue back to half its target
+    // (after a hold-up beyond the catch-up limit the server is ahead of every
+    // write): it is restored.
     Clock->Advance(10ms);
+    Output->Now.QueuedMs = 45;
     std::uint64_t padded = Stream.Totals().Padded;
     Pace.PrepareSound(Stream, 80000);
-    EXPECT_EQ(Stream.Totals().Padded - padded, 0u) << "60 ms is more than half";
-    SoundTick(45);
+    EXPECT_EQ(Stream.Totals().Padded - padded, 0u) << "55 ms with this tick's: more than half";
     Clock->Advance(10ms);
-    Output->Now.QueuedMs = 35;
+    Output->Now.QueuedMs = -200;
     padded = Stream.Totals().Padded;
-    Pace.PrepareSound(Stream, 80000);
-    EXPECT_EQ(Stream.Totals().Padded - padded, 64u * 55) << "100 less 35 queued and 10 to come";
+    Pace.PrepareSound(Stream, 1'680'000); // 210 ms made up
+    EXPECT_EQ(Stream.Totals().Padded - padded, 64u * 90) << "100 and 200 behind less 210 to come";
 }
 
 // Off target, silent stretches take the whole distance and the rate a share of
