@@ -1,10 +1,11 @@
 // The emulation's pace on a clock the test moves: how much machine time a tick
 // runs (the wall time since the last, exactly, with a limit), and how it keeps
-// the sound server's queue on its target: the start level it sets, the target
-// growing by what was missing when the queue ran dry (the catch-up rejoining
-// the queue there) and coming back after a quiet stretch, silent stretches and
-// the rate adjusted by the distance from the target, and the excess of a
-// machine faster than real time dropped.
+// the sound server's queue on its target: the start level it sets, the aim
+// growing by what was missing when the server tells of a run dry and coming
+// back after a quiet stretch, the target following the queue up to it, the
+// queue made up with silence after a stop or a hold-up beyond the catch-up
+// limit, silent stretches and the rate adjusted by the distance from the
+// target, and the excess of a machine faster than real time dropped.
 #include "ui/timer/emulation_pace.h"
 
 #include "fixtures/manual_clock.h"
