@@ -13,9 +13,9 @@
 // slice, so that keys, stops and the debugger's step-over still come between.
 //
 // Sound. The machine's samples go to the server as it makes them. The server
-// starts to play once the target (TargetMs) is queued and then plays on at its
-// own rate (platform/sound_stream.h), so the queue holds the target from then
-// on: the sound of a tick is played while the ticks after it add theirs, and a
+// starts to play once the target (MinTargetMs at first) is queued and then
+// plays on at its own rate (platform/sound_stream.h), so the queue holds the
+// target from then on: the sound of a tick is played while the ticks after it add theirs, and a
 // hold-up of the program shorter than the queue costs nothing, since the
 // catch-up refills it.
 // - Before the server plays, the stream holds the sound back until the target
@@ -74,7 +74,7 @@ class TEmulationPace {
     static constexpr double GrowMarginMs = 5;
     static constexpr double GrowStepMs = 30;
     static constexpr auto QuietStretch = std::chrono::seconds(30);
-    // The target's way down after a quiet stretch: slow enough for a steady
+    // The aim's way down after a quiet stretch: slow enough for a steady
     // tone's rate adjustment to follow within its bound.
     static constexpr double DecayMsPerSecond = 0.4;
     // A queue this far off its target gets the full rate adjustment, a nearer
@@ -103,7 +103,7 @@ class TEmulationPace {
     // most a slice (0 still runs one instruction).
     static std::int32_t Piece(std::int64_t remaining);
 
-    // A stream not seen before gets the target as its start level before any
+    // A stream not seen before gets the aim as its start level before any
     // sound reaches it.
     void AttachSound(platform::SoundStream& stream);
     // Before a tick's slices, which run `budget` T-states: a run dry the
@@ -126,7 +126,7 @@ class TEmulationPace {
         std::int64_t QueuedCount = 0; // ticks the queue was measured at
         double DeviceMs = 0;          // in the server's device buffer at the last tick
         std::uint64_t Underruns = 0;  // as the server counts them
-        // The runs dry the pace met (each grew the target), and the last one.
+        // The runs dry the server told of (each grew the aim), and the last one.
         std::uint64_t RunsDry = 0;
         double LastMissingMs = 0; // how far behind the queue was when told (0: back already)
     };
