@@ -75,22 +75,33 @@ void SoundStream::Hand(const std::uint8_t* bytes, std::size_t size) {
         }
     }
     counts_.Handed += count;
-    if (holding_ && out_.size() >= startSamples_) {
-        // The start level gathered: its newest part starts the server.
-        const std::size_t older = out_.size() - startSamples_;
-        out_.erase(out_.begin(), out_.begin() + std::ptrdiff_t(older));
-        counts_.Dropped += older;
-        holding_ = false;
-        started_ = true;
-        Flush();
+    if (holding_) {
+        // Only the newest start level can go on: what is older goes now and
+        // then, so that a long first tick holds no more than twice that.
+        if (out_.size() >= 2 * startSamples_ + FlushSamples) KeepNewest(startSamples_);
+        return;
     }
     if (out_.size() >= FlushSamples) Flush();
 }
 
 void SoundStream::Flush() {
-    if (out_.empty() || holding_) return;
+    if (holding_) {
+        // The tick's sound is all in: once the start level gathered, its
+        // newest part starts the server.
+        if (out_.size() < startSamples_ || out_.empty()) return;
+        KeepNewest(startSamples_);
+        holding_ = false;
+        started_ = true;
+    }
+    if (out_.empty()) return;
     output_->Write(out_.data(), out_.size());
     out_.clear();
+}
+
+void SoundStream::KeepNewest(std::size_t count) {
+    const std::size_t older = out_.size() - std::min(count, out_.size());
+    out_.erase(out_.begin(), out_.begin() + std::ptrdiff_t(older));
+    counts_.Dropped += older;
 }
 
 } // namespace platform

@@ -23,8 +23,8 @@
 //   at most MaxRateAdjust (for the drift between the server's clock and the
 //   program's, and to close what is left of a change of the target);
 // - before the server starts, it holds what is handed until the start level
-//   has gathered, and hands on the newest of it only: a first tick that ran
-//   long is not kept as delay;
+//   has gathered by the end of a tick (its Flush), and hands on the newest of
+//   it only: a first tick that ran long is not kept as delay;
 // - it drops a run of samples at once when asked (the machine ran faster than
 //   real time);
 // - and it puts silence in front of what comes next when asked: after the
@@ -95,8 +95,8 @@ class SoundStream {
     void Pad(std::size_t count);
 
     // The server starts once this much is queued: until then what is handed
-    // is held, and once that much has gathered its newest part goes on as one
-    // (what is older goes).
+    // is held, and at the first Flush by which that much has gathered its
+    // newest part goes on as one (what is older goes).
     void SetStartLevel(double milliseconds);
     void Hold(bool held) { output_->Hold(held); }
     SoundQueueLevel Level() { return output_->Level(); }
@@ -120,6 +120,9 @@ class SoundStream {
     static constexpr double RunMs = 5;
 
   private:
+    // Drops all but the newest `count` samples gathered.
+    void KeepNewest(std::size_t count);
+
     std::shared_ptr<SoundOutput> output_;
     const int sampleRate_;
     const std::uint64_t id_;

@@ -19,9 +19,10 @@
 #    second (SIGSTOP, SIGCONT), as a busy host holds a program up. Each
 #    recording must keep the tone's pitch within 0.1 %, with no jump and at
 #    most one gap (0.2 % of the samples lost); a gap after a hold-up longer
-#    than the queue (measured on every processor by a probe, and joined with
-#    the test's own stop where they meet) is excused, when it lasts no longer
-#    than the queue was empty. The pace log must show 8 million T-states per
+#    than the queue (measured on every processor by a probe, which also reads
+#    the kernel's count of the emulator's waits for a processor, and joined
+#    with those waits and the test's own stop where they meet) is excused,
+#    when it lasts no longer than the queue was empty. The pace log must show 8 million T-states per
 #    second of wall time within 1 % in every second in which no machine time
 #    was given up.
 # Usage: qj47r_sound_e2e.sh QJ47R TONE.QJF TONE_IPL.BIN E2E_HOLDUP_PROBE E2E_SOUND_TONE_CHECK
@@ -181,7 +182,7 @@ export QJ47R_PACE_LOG="$work/pace.log"
 start_emulator
 wait_text 60 "QJ-47R TEST 40" 0 0 40 || fail "the test program's text did not appear: $(cat "$work/cell.txt")"
 sleep 2
-"$PROBE" 12 "$work/windows.holdups" >"$work/windows.probe" &
+"$PROBE" 12 "$work/windows.holdups" "$pid" >"$work/windows.probe" &
 probe=$!
 from=$(($(wc -l <"$QJ47R_PACE_LOG") + 1))
 for button in "$DEBUG_BUTTON" 276 "$FLOPPY_BUTTON" 198; do # the debugger, I/O monitor, floppy and options
@@ -216,7 +217,7 @@ record() {
     started=$(awk -v a="$started" -v b="$(now)" 'BEGIN { printf "%.6f", b - 12800 / 128000 }')
     sleep 0.5
     from=$(($(wc -l <"$QJ47R_PACE_LOG") + 1))
-    "$PROBE" $((RECORD_SECONDS + 1)) "$work/$mode.holdups" >"$work/$mode.probe" &
+    "$PROBE" $((RECORD_SECONDS + 1)) "$work/$mode.holdups" "$pid" >"$work/$mode.probe" &
     probe=$!
     : >"$work/$mode.stops"
     if [ "$mode" = stopped ]; then

@@ -16,7 +16,7 @@
 // window thread was measured held up for longer than the sound queued when
 // the hold-up began (the event loop answering a 2 ms timer, or a probe
 // thread's 1 ms sleeps, late by that much), and lasting no longer than the
-// queue was empty.
+// queue was empty or, when longer, until the tick that made up the time ended.
 //
 // Variants: while a disc image is written back every few seconds; and with the
 // window thread held up on purpose for 40 ms every second, which the queue
@@ -262,12 +262,17 @@ void PlayTone(TLoad load) {
             });
             if (cause != all.end()) {
                 ++excused;
-                // The sound breaks off for what was missing only: no longer
-                // than the queue was empty, give or take a tick (beyond the
-                // catch-up limit, the queue starts afresh).
+                // The sound breaks off for what was missing only: from when
+                // the queue was empty until the tick that made up the time
+                // ended (a test build's catch-up takes a while), give or take
+                // a tick. Beyond the catch-up limit the queue starts afresh.
                 const double emptyMs = cause->Length().count() - queuedAt(cause->From);
+                const auto caughtUp = std::find_if(ticks.begin(), ticks.end(),
+                                                   [&](const Tick& t) { return t.At >= cause->To; });
+                const double untilCaughtUpMs =
+                    caughtUp == ticks.end() ? emptyMs : Ms(caughtUp->At - underrun.At).count();
                 if (Ms(emptyMs) <= TEmulationPace::CatchUpLimit + TEmulationPace::SliceTime) {
-                    EXPECT_LE(underrun.SilentMs, emptyMs + 12)
+                    EXPECT_LE(underrun.SilentMs, std::max(emptyMs, untilCaughtUpMs) + 12)
                         << "a gap at " << Ms(underrun.At - startedAt).count() << " ms";
                 }
             } else if (gaps - excused <= 5) {

@@ -14,8 +14,9 @@
 // the device's buffer in ms, the program's target), a gap is excused when a
 // hold-up longer than the queue at its start began in the second before it:
 // no program plays through a hold-up longer than what it holds. Hold-ups of
-// one processor that follow each other, and a hold-up that meets one of the
-// test's own stops, count as one. An excused gap must not last longer than
+// one processor that follow each other, and a hold-up with what it meets of
+// the test's own stops and of the program's waits for a processor (HOLDUPS'
+// processor -1), count as one. An excused gap must not last longer than
 // the queue was empty (the hold-up less the queue), give or take 20 ms: the
 // sound breaks off only for the sound that was missing; but after a hold-up
 // beyond the emulator's catch-up limit (200 ms and a tick, less than the time
@@ -78,11 +79,13 @@ struct Interval {
 };
 
 // The probe's hold-ups, those of one processor that follow each other joined,
-// each joined with the test's stops it meets.
+// each joined with what it meets of the program's own waits for a processor
+// (the probe's processor -1: the host held the program on past its own
+// hold-up) and of the test's stops.
 std::vector<Interval> HoldUps(const char* holdUpsPath, const char* stopsPath) {
-    std::vector<Interval> stops;
+    std::vector<Interval> program;
     for (const auto& row : ReadRows(stopsPath, 2))
-        stops.push_back({row[0], row[1]});
+        program.push_back({row[0], row[1]});
     std::vector<std::vector<double>> rows = ReadRows(holdUpsPath, 3);
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[2] < b[2]; });
     std::vector<Interval> joined;
@@ -92,13 +95,19 @@ std::vector<Interval> HoldUps(const char* holdUpsPath, const char* stopsPath) {
             ++i;
             h.To = std::max(h.To, rows[i][0] + rows[i][1] / 1000);
         }
-        joined.push_back(h);
+        (rows[i][2] < 0 ? program : joined).push_back(h);
     }
     for (Interval& h : joined)
-        for (const Interval& s : stops)
-            if (s.From <= h.To + MeetSeconds && h.From <= s.To + MeetSeconds)
-                h = {std::min(h.From, s.From), std::max(h.To, s.To)};
-    joined.insert(joined.end(), stops.begin(), stops.end());
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const Interval& p : program)
+                if (p.From <= h.To + MeetSeconds && h.From <= p.To + MeetSeconds &&
+                    (p.From < h.From || p.To > h.To)) {
+                    h = {std::min(h.From, p.From), std::max(h.To, p.To)};
+                    grew = true;
+                }
+        }
+    joined.insert(joined.end(), program.begin(), program.end());
     return joined;
 }
 

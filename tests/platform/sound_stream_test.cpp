@@ -164,25 +164,31 @@ TEST_F(StreamTest, DropTakesTheNextSamplesWhateverTheyAreAndPadPutsSilenceBefore
 }
 
 // Before the start the stream holds what is handed until the start level has
-// gathered, then hands on its newest part as one, at once; from then on it
-// goes on as it comes.
-TEST_F(StreamTest, TheStartLevelGoesOnAsOneAndOnlyItsNewestPart) {
+// gathered by the end of a tick, then hands on its newest part as one: a long
+// first tick, however much it made, starts the server with the start level
+// only. From then on it goes on as it comes.
+TEST_F(StreamTest, TheStartLevelGoesOnAtTheTicksEndAsOneAndOnlyItsNewestPart) {
     Stream.SetStartLevel(10); // 640 samples
     std::vector<std::int16_t> handed;
     for (int i = 0; i < 600; ++i)
         handed.push_back(std::int16_t(i));
     Hand(handed);
     EXPECT_EQ(Output->Writes, 0) << "held, flushes and all";
-    std::vector<std::int16_t> more;
-    for (int i = 600; i < 1000; ++i)
-        more.push_back(std::int16_t(i));
-    const std::vector<std::uint8_t> bytes = Bytes(more);
-    Stream.Hand(bytes.data(), bytes.size());
-    EXPECT_EQ(Output->Writes, 1) << "at once, without waiting for the flush";
+    // A tick of 20000 samples, handed in refills before its flush.
+    for (int from = 600; from < 20600; from += 500) {
+        std::vector<std::int16_t> more;
+        for (int i = from; i < from + 500; ++i)
+            more.push_back(std::int16_t(i));
+        const std::vector<std::uint8_t> bytes = Bytes(more);
+        Stream.Hand(bytes.data(), bytes.size());
+    }
+    EXPECT_EQ(Output->Writes, 0) << "held to the end of the tick";
+    Stream.Flush();
+    EXPECT_EQ(Output->Writes, 1);
     ASSERT_EQ(Output->Samples.size(), 640u);
-    EXPECT_EQ(Output->Samples.front(), 360) << "the newest 640 of 1000";
-    EXPECT_EQ(Output->Samples.back(), 999);
-    EXPECT_EQ(Stream.Totals().Dropped, 360u);
+    EXPECT_EQ(Output->Samples.front(), 20600 - 640) << "the newest 640 of the tick";
+    EXPECT_EQ(Output->Samples.back(), 20599);
+    EXPECT_EQ(Stream.Totals().Dropped, 20600u - 640u);
 
     Stream.SetStartLevel(100); // a change of the target after the start
     Hand(Tone(1));

@@ -106,10 +106,12 @@ void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t bu
     if (!level.Playing || !level.Known) return; // not started: the stream holds the start level back
     // The server ran dry and drops what comes for the time it played since.
     if (level.Underruns != underruns_) Grow(stream, level.Underruns, std::max(-level.QueuedMs, 0.0));
-    // The tick makes up the time since the last; beyond the catch-up limit
-    // that is less than the server, playing on, got ahead by, and the queue
-    // would not come back.
-    const double comingMs = 1000.0 * double(budget) / TStatesPerSecond;
+    // The tick makes up the time since the last, and the next tick the time
+    // since this one's budget was reckoned (the thread may have been held up
+    // in between); beyond the catch-up limit that is less than the server,
+    // playing on, got ahead by, and the queue would not come back.
+    const Ms sinceBudget = std::min<Ms>(clock_->Now() - lastTick_, CatchUpLimit + SliceTime);
+    const double comingMs = 1000.0 * double(budget) / TStatesPerSecond + std::max(sinceBudget.count(), 0.0);
     if (afterStop || level.QueuedMs + comingMs < targetMs_ / 2) {
         // After a stop the time from the last tick to the stop was not run,
         // and the queue lost it (or ran dry); after a hold-up beyond the

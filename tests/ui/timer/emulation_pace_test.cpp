@@ -47,15 +47,19 @@ class PaceTest : public ::testing::Test {
     // and leaves the queue at `afterMs`: the silence the pace put in front, in
     // samples.
     std::uint64_t FullTick(double beforeMs, std::uint64_t underruns, double afterMs, double catchUpMs = 10) {
-        Clock->Advance(10ms);
         Output->Now.QueuedMs = beforeMs;
         Output->Now.Underruns = underruns;
         const std::uint64_t padded = Stream.Totals().Padded;
-        Pace.PrepareSound(Stream, std::int64_t(catchUpMs * 8000));
+        Pace.PrepareSound(Stream, Budget(catchUpMs));
         HandSilence(640, false);
         Output->Now.QueuedMs = afterMs;
         Pace.KeepSound(Stream);
         return Stream.Totals().Padded - padded;
+    }
+    // The budget of a tick `ms` after the last, reckoned as the driver does.
+    std::int64_t Budget(double ms) {
+        Clock->Advance(std::chrono::microseconds(std::llround(ms * 1000)));
+        return Pace.AutomaticBudget(0, 0);
     }
     // Silence handed over, as a tick of the machine hands it: what went on.
     std::size_t HandSilence(std::size_t samples, bool flush = true) {
@@ -171,38 +175,42 @@ TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) 
     Pace.AttachSound(Stream);
     HandSilence(64 * 70); // started
     Pace.Start();
-    Clock->Advance(10ms);
     Output->Now.QueuedMs = 40;
-    Pace.PrepareSound(Stream, 80000);
+    Pace.PrepareSound(Stream, Budget(10));
     EXPECT_EQ(HandSilence(640), 640u + 64u * 20) << "70 less 40 queued and 10 to come";
-    Clock->Advance(10ms);
-    Pace.PrepareSound(Stream, 80000);
+    Pace.PrepareSound(Stream, Budget(10));
     EXPECT_EQ(HandSilence(640), 640u);
 
     // Stopped while dry, run again: the target grows, and the silence before
     // the first sound, its first 40 ms dropped by the server, starts the
     // queue at the target.
     Pace.Start();
-    Clock->Advance(10ms);
     Output->Now.QueuedMs = -40;
     Output->Now.Underruns = 1;
-    Pace.PrepareSound(Stream, 80000);
+    Pace.PrepareSound(Stream, Budget(10));
     EXPECT_EQ(Pace.Figures().AimMs, 100);
     EXPECT_EQ(HandSilence(640), 640u + 64u * 130) << "100 and 40 behind less 10 to come";
 
     // A tick whose catch-up cannot bring the queue back to half its target
     // (after a hold-up beyond the catch-up limit the server is ahead of every
     // write): it is restored.
-    Clock->Advance(10ms);
     Output->Now.QueuedMs = 45;
     std::uint64_t padded = Stream.Totals().Padded;
-    Pace.PrepareSound(Stream, 80000);
+    Pace.PrepareSound(Stream, Budget(10));
     EXPECT_EQ(Stream.Totals().Padded - padded, 0u) << "55 ms with this tick's: more than half";
-    Clock->Advance(10ms);
     Output->Now.QueuedMs = -200;
     padded = Stream.Totals().Padded;
-    Pace.PrepareSound(Stream, 1'680'000); // 210 ms made up
+    Pace.PrepareSound(Stream, Budget(400)); // 210 ms made up
     EXPECT_EQ(Stream.Totals().Padded - padded, 64u * 90) << "100 and 200 behind less 210 to come";
+
+    // A thread held up between the budget and the look at the queue: the
+    // next tick makes that time up, and nothing is put in.
+    const std::int64_t budget = Budget(10);
+    Clock->Advance(120ms);
+    Output->Now.QueuedMs = -30;
+    padded = Stream.Totals().Padded;
+    Pace.PrepareSound(Stream, budget);
+    EXPECT_EQ(Stream.Totals().Padded - padded, 0u) << "30 behind, 10 and 120 to come";
 }
 
 // Off target, silent stretches take the whole distance and the rate a share of
