@@ -15,8 +15,9 @@
 // What a host may excuse: a gap in what the server played, only where the
 // window thread was measured held up for longer than the sound queued when
 // the hold-up began (the event loop answering a 2 ms timer, or a probe
-// thread's 1 ms sleeps, late by that much), and lasting no longer than the
-// queue was empty or, when longer, until the tick that made up the time ended.
+// thread's 1 ms sleeps, late by that much; the two joined where they meet),
+// and lasting no longer than the queue was empty or, when longer, until the
+// tick that made up the time ended.
 //
 // Variants: while a disc image is written back every few seconds; and with the
 // window thread held up on purpose for 40 ms every second, which the queue
@@ -252,6 +253,16 @@ void PlayTone(TLoad load) {
         };
         std::vector<HoldUp> all = holdUps;
         all.insert(all.end(), probed.begin(), probed.end());
+        // Hold-ups of the two that overlap or meet are one: the thread held
+        // on past the host's hold-up, without a tick in between.
+        std::sort(all.begin(), all.end(), [](const HoldUp& a, const HoldUp& b) { return a.From < b.From; });
+        std::vector<HoldUp> joined;
+        for (const HoldUp& h : all)
+            if (!joined.empty() && h.From <= joined.back().To + 2ms)
+                joined.back().To = std::max(joined.back().To, h.To);
+            else
+                joined.push_back(h);
+        all = joined;
         std::size_t gaps = 0, excused = 0;
         std::string unexcused;
         for (const auto& underrun : server->Underruns()) {
