@@ -83,9 +83,10 @@ struct Interval {
 // (the probe's processor -1: the host held the program on past its own
 // hold-up) and of the test's stops.
 std::vector<Interval> HoldUps(const char* holdUpsPath, const char* stopsPath) {
-    std::vector<Interval> program;
+    // The program itself held: the test's stops, and its waits for a processor.
+    std::vector<Interval> programHeld;
     for (const auto& row : ReadRows(stopsPath, 2))
-        program.push_back({row[0], row[1]});
+        programHeld.push_back({row[0], row[1]});
     std::vector<std::vector<double>> rows = ReadRows(holdUpsPath, 3);
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[2] < b[2]; });
     std::vector<Interval> joined;
@@ -95,19 +96,19 @@ std::vector<Interval> HoldUps(const char* holdUpsPath, const char* stopsPath) {
             ++i;
             h.To = std::max(h.To, rows[i][0] + rows[i][1] / 1000);
         }
-        (rows[i][2] < 0 ? program : joined).push_back(h);
+        (rows[i][2] < 0 ? programHeld : joined).push_back(h);
     }
     for (Interval& h : joined)
         for (bool grew = true; grew;) {
             grew = false;
-            for (const Interval& p : program)
+            for (const Interval& p : programHeld)
                 if (p.From <= h.To + MeetSeconds && h.From <= p.To + MeetSeconds &&
                     (p.From < h.From || p.To > h.To)) {
                     h = {std::min(h.From, p.From), std::max(h.To, p.To)};
                     grew = true;
                 }
         }
-    joined.insert(joined.end(), program.begin(), program.end());
+    joined.insert(joined.end(), programHeld.begin(), programHeld.end());
     return joined;
 }
 

@@ -5,8 +5,8 @@
 // between two ticks, machine time given up, and the sound queued in the
 // server (its least, mean and most over the second, the target and the aim
 // it rises to, what waits in the server's device buffer besides, and the
-// times the queue ran dry);
-// and at once a line for each run dry the pace met, with the wall-clock time.
+// times the queue ran dry); and at once a line for each run dry the pace
+// met, with the wall-clock time.
 #pragma once
 
 #include "ui/timer/emulation_pace.h"
