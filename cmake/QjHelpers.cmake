@@ -8,7 +8,8 @@ include_guard(GLOBAL)
 # with further test properties (RUN_SERIAL TRUE) where given. Its main
 # (tests/support) runs it in user folders of its own, however it is started;
 # the program is listed in test_programs.txt of the build folder, whose every
-# program tests/run_whole.sh runs whole.
+# program tests/run_whole.sh runs whole (and, with RUN_SERIAL, in
+# test_programs_alone.txt as well: run whole alone, as CTest runs its cases).
 set(QJ_TEST_TIMEOUT 120)
 function(qj_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;ENV;PROPERTIES" ${ARGN})
@@ -26,6 +27,9 @@ function(qj_add_test)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES ${props})
   set_property(GLOBAL APPEND PROPERTY QJ_TEST_PROGRAMS "$<TARGET_FILE:${T_NAME}>")
+  if(RUN_SERIAL IN_LIST T_PROPERTIES)
+    set_property(GLOBAL APPEND PROPERTY QJ_ALONE_TEST_PROGRAMS "$<TARGET_FILE:${T_NAME}>")
+  endif()
 endfunction()
 
 # qj_add_window_tests(PREFIX prefix LABEL label LIBS ...)

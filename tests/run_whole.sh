@@ -10,16 +10,20 @@
 #   tests/run_whole.sh BUILD_DIR [PROGRAM...]
 #
 # Without programs: those listed in BUILD_DIR/test_programs.txt (written by
-# the build). QJ_WHOLE_TIMEOUT (seconds, 300) limits each program, and
-# QJ_WHOLE_JOBS (the processor count) how many run at once.
+# the build); those of them also in BUILD_DIR/test_programs_alone.txt (the
+# timed ones) run after the others, one at a time and with nothing else.
+# QJ_WHOLE_TIMEOUT (seconds, 300) limits each program, and QJ_WHOLE_JOBS (the
+# processor count) how many run at once.
 set -uo pipefail
 
 build=$(cd "${1:?usage: $0 BUILD_DIR [PROGRAM...]}" && pwd)
 shift
+alone=()
 if [ $# -gt 0 ]; then
     programs=("$@")
 else
     mapfile -t programs <"$build/test_programs.txt"
+    [ -f "$build/test_programs_alone.txt" ] && mapfile -t alone < <(grep -v '^$' "$build/test_programs_alone.txt")
 fi
 limit=${QJ_WHOLE_TIMEOUT:-300}
 jobs=${QJ_WHOLE_JOBS:-$(nproc)}
@@ -81,8 +85,10 @@ run_one() {
 export -f run_one
 export work home tmp limit
 
-echo "Each test program run whole ($jobs at a time, at most $limit s each):"
-printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}
+echo "Each test program run whole ($jobs at a time, the timed ones alone, at most $limit s each):"
+printf '%s\n' "${programs[@]}" | grep -vxF -f <(printf '%s\n' "${alone[@]}") |
+    xargs -r -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}
+[ ${#alone[@]} -eq 0 ] || printf '%s\n' "${alone[@]}" | xargs -P 1 -I{} bash -c 'run_one "$@"' _ {}
 for program in "${programs[@]}"; do
     name=$(basename "$program")
     cat "$work/$name.result" 2>/dev/null || echo "FAILED  $name (no result: the run itself failed)"
