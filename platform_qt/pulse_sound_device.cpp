@@ -3,13 +3,16 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <sys/time.h>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 
 namespace platform_qt {
 
 namespace {
 
-constexpr pa_usec_t ConnectTimeout = 2 * PA_USEC_PER_SEC;
+// A server that takes the connection and does not answer is given up after this.
+constexpr pa_usec_t AnswerTimeout = 5 * PA_USEC_PER_SEC;
 // The most the server keeps of ours: the pace's largest target and a catch-up
 // of the machine behind it fit well within this.
 constexpr double QueueLimitMs = 1000;
@@ -18,70 +21,126 @@ constexpr int MaxDispatches = 64;
 // The server's report of where it reads is carried forward at most this far.
 constexpr pa_usec_t LongestCarry = 10 * PA_USEC_PER_SEC;
 
-void Unref(pa_operation* operation) {
-    if (operation) pa_operation_unref(operation);
-}
-
-} // namespace
-
-// The client's main loop and its context, run by the thread that uses them.
-struct PulseSoundDevice::Connection {
-    pa_mainloop* Loop = nullptr;
-    pa_context* Context = nullptr;
-
-    ~Connection() {
-        if (Context) {
-            pa_context_disconnect(Context);
-            pa_context_unref(Context);
-        }
-        if (Loop) pa_mainloop_free(Loop);
+// One stream of the server: the server end of a SoundStream, with the client
+// connection it runs on, made again whenever it is lost.
+class PulseOutput : public platform::SoundOutput {
+  public:
+    PulseOutput(std::string clientName, const pa_sample_spec& sampleFormat)
+        : clientName_(std::move(clientName)), sampleFormat_(sampleFormat),
+          bytesPerMs_(double(pa_bytes_per_second(&sampleFormat)) / 1000.0), loop_(pa_mainloop_new()) {
+        Step();
     }
+
+    ~PulseOutput() override {
+        Drop();
+        if (loop_) pa_mainloop_free(loop_);
+    }
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    void Write(const std::int16_t* samples, std::size_t count) override {
+        if (state_ != State::Linked) return; // no server: silence
+        if (pa_stream_write(stream_, samples, count * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
+            0) {
+            Lose("the server refused a write");
+            return;
+        }
+        written_ += count * sizeof(std::int16_t);
+        Run();
+    }
+
+    platform::SoundQueueLevel Level() override {
+        Step();
+        platform::SoundQueueLevel level;
+        if (state_ != State::Linked) return level;
+        level.Queue = queue_;
+        level.Underruns = underruns_;
+        level.Playing = !corked_;
+        if (written_ == 0) return level;
+        AskReport();
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+        // No report of ours yet. (The client counts what it writes on from the last.)
+        if (!timing || reportAt_ == 0 || timing->read_index_corrupt || timing->write_index_corrupt)
+            return level;
+        const double write = double(timing->write_index);
+        level.QueuedMs = std::clamp((write - ReadNow(*timing)) / bytesPerMs_, -QueueLimitMs, QueueLimitMs);
+        level.DeviceMs = double(timing->sink_usec) / 1000.0;
+        level.Known = true;
+        return level;
+    }
+
+    void Start() override {
+        if (state_ != State::Linked) return;
+        started_ = true;
+        UpdateCork();
+    }
+
+    void Hold(bool held) override {
+        held_ = held;
+        if (state_ == State::Linked) UpdateCork();
+    }
+
+  private:
+    enum class State { Waiting, Connecting, Opening, Linked };
 
     // Sends what waits to be sent and takes in what the server sent, without waiting.
     void Run() {
-        for (int i = 0; i < MaxDispatches && pa_mainloop_iterate(Loop, 0, nullptr) > 0; ++i) {
+        for (int i = 0; i < MaxDispatches && pa_mainloop_iterate(loop_, 0, nullptr) > 0; ++i) {
         }
     }
 
-    // Runs the loop until `ready` or `failed` holds or the time-out passes;
-    // true when ready.
-    template <class Ready, class Failed> bool WaitFor(Ready ready, Failed failed) {
-        bool expired = false;
-        pa_time_event* timer = pa_context_rttime_new(
-            Context, pa_rtclock_now() + ConnectTimeout,
-            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* flag) {
-                *static_cast<bool*>(flag) = true;
-            },
-            &expired);
-        while (!ready() && !failed() && !expired)
-            if (pa_mainloop_iterate(Loop, 1, nullptr) < 0) break;
-        if (timer) pa_mainloop_get_api(Loop)->time_free(timer);
-        return ready();
+    // One step towards a stream on a server, or the loss of the one there was.
+    void Step() {
+        if (!loop_) return;
+        Run();
+        const pa_usec_t now = pa_rtclock_now();
+        switch (state_) {
+        case State::Waiting:
+            if (now >= nextTry_) Connect(now);
+            break;
+        case State::Connecting: {
+            const pa_context_state_t context = pa_context_get_state(context_);
+            if (context == PA_CONTEXT_READY)
+                Open(now);
+            else if (!PA_CONTEXT_IS_GOOD(context))
+                Lose(pa_strerror(pa_context_errno(context_)));
+            else if (now - triedAt_ > AnswerTimeout)
+                Lose("the server does not answer");
+            break;
+        }
+        case State::Opening:
+        case State::Linked: {
+            const pa_stream_state_t stream = pa_stream_get_state(stream_);
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) || !PA_STREAM_IS_GOOD(stream))
+                Lose(pa_strerror(pa_context_errno(context_)));
+            else if (state_ == State::Opening && stream == PA_STREAM_READY)
+                Link();
+            else if (state_ == State::Opening && now - triedAt_ > AnswerTimeout)
+                Lose("the server does not answer");
+            break;
+        }
+        }
     }
-};
 
-namespace {
-
-// One stream of the server: the server end of a SoundStream.
-class PulseOutput : public platform::SoundOutput {
-  public:
-    PulseOutput(std::shared_ptr<PulseSoundDevice::Connection> connection, const pa_sample_spec& sampleFormat)
-        : connection_(std::move(connection)), sampleFormat_(sampleFormat),
-          bytesPerMs_(double(pa_bytes_per_second(&sampleFormat)) / 1000.0) {}
-
-    ~PulseOutput() override {
-        if (!stream_) return;
-        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
-        connection_->Run();
+    // Starts a connection to the user's server (never one of its own: no
+    // server, no sound).
+    void Connect(pa_usec_t now) {
+        triedAt_ = now;
+        nextTry_ = now + static_cast<pa_usec_t>(PulseSoundDevice::RetryMs * 1000);
+        context_ = pa_context_new(pa_mainloop_get_api(loop_), clientName_.c_str());
+        if (!context_) return;
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            Drop();
+            return;
+        }
+        state_ = State::Connecting;
     }
 
-    // Connects the stream, held until the start level is queued; false when
-    // the server refuses it.
-    bool Open() {
-        stream_ = pa_stream_new(connection_->Context, "QJ-47R speaker", &sampleFormat_, nullptr);
-        if (!stream_) return false;
+    // Connects the stream, held until it is started.
+    void Open(pa_usec_t now) {
+        triedAt_ = now;
+        stream_ = pa_stream_new(context_, "QJ-47R speaker", &sampleFormat_, nullptr);
+        if (!stream_) return Lose(pa_strerror(pa_context_errno(context_)));
         pa_stream_set_underflow_callback(
             stream_, [](pa_stream*, void* self) { ++static_cast<PulseOutput*>(self)->underruns_; }, this);
         pa_buffer_attr attributes{};
@@ -90,67 +149,83 @@ class PulseOutput : public platform::SoundOutput {
         // No prebuffering: the server plays on through a run dry, as a clock,
         // and drops what comes too late; the stream is started by hand.
         attributes.prebuf = 0;
-        // Early requests of this size keep the device's buffer this short.
-        attributes.minreq = Bytes(PulseSoundDevice::DeviceBufferMs);
+        // Early requests of this size keep the device's buffer about this long.
+        attributes.minreq = RequestBytes();
         attributes.fragsize = static_cast<uint32_t>(-1);
-        startLevel_ = attributes.tlength; // until the start level is set
-        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE |
-                                                          PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
         if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0)
-            return false;
-        return connection_->WaitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
-                                    [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); });
+            return Lose(pa_strerror(pa_context_errno(context_)));
+        state_ = State::Opening;
     }
 
-    void Write(const std::int16_t* samples, std::size_t count) override {
-        if (!Ready()) return; // the server went: silence
-        const std::size_t bytes = count * sizeof(std::int16_t);
-        pa_stream_write(stream_, samples, bytes, nullptr, 0, PA_SEEK_RELATIVE);
-        written_ += bytes;
-        // Nothing is played before the start, so all written is queued.
-        if (!started_ && written_ >= startLevel_) {
-            started_ = true;
-            UpdateCork();
+    // The stream is there: a new queue, empty, held until it is started.
+    void Link() {
+        state_ = State::Linked;
+        ++queue_;
+        written_ = 0;
+        underruns_ = 0;
+        started_ = false;
+        corked_ = true;
+        reportAt_ = 0;
+        if (lost_) std::fprintf(stderr, "%s: the sound server is back\n", program_invocation_short_name);
+        lost_ = false;
+    }
+
+    // The server went, or would not take the stream: silence until the next try.
+    void Lose(const char* why) {
+        if (state_ == State::Linked && !lost_) {
+            std::fprintf(stderr,
+                         "%s: the sound server went away (%s); the machine runs on in silence until it is "
+                         "back\n",
+                         program_invocation_short_name, why);
+            lost_ = true;
         }
-        connection_->Run();
+        Drop();
     }
 
-    platform::SoundQueueLevel Level() override {
-        connection_->Run();
-        platform::SoundQueueLevel level;
-        level.Underruns = underruns_;
-        level.Playing = !corked_;
-        if (!Ready() || written_ == 0) return level;
-        AskReport();
-        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-        // No report yet. (The client counts what it writes on from the last.)
-        if (!timing || timing->read_index_corrupt || timing->write_index_corrupt) return level;
-        const double write = double(timing->write_index);
-        level.QueuedMs = std::clamp((write - ReadNow(*timing)) / bytesPerMs_, -QueueLimitMs, QueueLimitMs);
-        level.DeviceMs = double(timing->sink_usec) / 1000.0;
-        level.Known = true;
-        return level;
+    // Lets go of the stream and the connection; no callback of theirs comes after.
+    void Drop() {
+        if (report_) {
+            pa_operation_cancel(report_);
+            pa_operation_unref(report_);
+            report_ = nullptr;
+        }
+        if (stream_) {
+            pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+            stream_ = nullptr;
+        }
+        if (context_) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+            context_ = nullptr;
+        }
+        if (loop_) Run();
+        state_ = State::Waiting;
     }
 
-    void SetStartLevel(double milliseconds) override { startLevel_ = Bytes(milliseconds); }
-
-    void Hold(bool held) override {
-        held_ = held;
-        UpdateCork();
-        connection_->Run();
-    }
-
-  private:
-    bool Ready() const { return pa_stream_get_state(stream_) == PA_STREAM_READY; }
     // Asks the server where it reads, unless an answer is awaited: a report a
-    // tick old at most, rather than the seconds between automatic ones.
+    // tick old at most.
     void AskReport() {
-        if (reportAsked_) return;
-        pa_operation* asked = pa_stream_update_timing_info(
+        if (report_) return;
+        reportAskedAt_ = pa_rtclock_now();
+        report_ = pa_stream_update_timing_info(
             stream_,
-            [](pa_stream*, int, void* self) { static_cast<PulseOutput*>(self)->reportAsked_ = false; }, this);
-        reportAsked_ = asked != nullptr;
-        Unref(asked);
+            [](pa_stream* stream, int success, void* self) {
+                static_cast<PulseOutput*>(self)->Report(stream, success);
+            },
+            this);
+    }
+    // The report asked for came: the server took it when the request reached
+    // it, which the client tells by the two clocks (on one machine: at once).
+    void Report(pa_stream* stream, int success) {
+        pa_operation_unref(report_);
+        report_ = nullptr;
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+        if (!success || !timing) return;
+        const pa_usec_t now = pa_rtclock_now();
+        reportAt_ = reportAskedAt_ + std::min<pa_usec_t>(timing->transport_usec, now - reportAskedAt_);
     }
     // Where the server reads now, in bytes: its last report, carried forward
     // at its rate when it played then and plays now (it reads on after
@@ -158,58 +233,55 @@ class PulseOutput : public platform::SoundOutput {
     double ReadNow(const pa_timing_info& timing) const {
         double read = double(std::max<std::int64_t>(timing.read_index, 0));
         if (!corked_ && timing.playing) {
-            const struct timeval* from =
-                pa_timeval_cmp(&timing.timestamp, &playingSince_) > 0 ? &timing.timestamp : &playingSince_;
-            read += double(std::min(pa_timeval_age(from), LongestCarry)) / 1000.0 * bytesPerMs_;
+            const pa_usec_t from = std::max(reportAt_, playingSince_);
+            const pa_usec_t now = pa_rtclock_now();
+            if (now > from) read += double(std::min(now - from, LongestCarry)) / 1000.0 * bytesPerMs_;
         }
         return read;
     }
     // The server plays once started and while not held.
     void UpdateCork() {
         const bool cork = held_ || !started_;
-        if (cork == corked_ || !Ready()) return;
-        corked_ = cork;
-        if (!cork) pa_gettimeofday(&playingSince_);
-        Unref(pa_stream_cork(stream_, cork ? 1 : 0, nullptr, nullptr));
+        if (cork != corked_) {
+            corked_ = cork;
+            if (!cork) playingSince_ = pa_rtclock_now();
+            pa_operation* corking = pa_stream_cork(stream_, cork ? 1 : 0, nullptr, nullptr);
+            if (corking) pa_operation_unref(corking);
+        }
+        Run();
+    }
+    // Whole samples of at least RequestMs: a server that runs a graph turns
+    // them into a cycle at its own rate, rounded down to a power of two.
+    uint32_t RequestBytes() const {
+        const auto samples =
+            static_cast<uint32_t>(std::ceil(PulseSoundDevice::RequestMs * sampleFormat_.rate / 1000));
+        return samples * static_cast<uint32_t>(pa_frame_size(&sampleFormat_));
     }
     uint32_t Bytes(double milliseconds) const {
         return static_cast<uint32_t>(
             pa_usec_to_bytes(static_cast<pa_usec_t>(milliseconds * 1000.0), &sampleFormat_));
     }
 
-    std::shared_ptr<PulseSoundDevice::Connection> connection_;
+    const std::string clientName_;
     const pa_sample_spec sampleFormat_;
     const double bytesPerMs_;
+    pa_mainloop* const loop_;
+    pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    std::uint64_t written_ = 0; // bytes, since the stream began
-    bool reportAsked_ = false;
-    std::uint64_t startLevel_ = 0; // bytes
-    bool started_ = false, held_ = false, corked_ = true;
-    struct timeval playingSince_ {};
+    pa_operation* report_ = nullptr; // the report asked for and not yet come
+    State state_ = State::Waiting;
+    pa_usec_t triedAt_ = 0, nextTry_ = 0; // on the monotonic clock, as all times here
+    std::uint64_t queue_ = 0;             // the queues made: the number of this one
+    bool lost_ = false;                   // the server went, and is not back yet
+    bool held_ = false;
+    // Of the queue there is now.
+    std::uint64_t written_ = 0; // bytes
     std::uint64_t underruns_ = 0;
+    bool started_ = false, corked_ = true;
+    pa_usec_t playingSince_ = 0, reportAskedAt_ = 0, reportAt_ = 0;
 };
 
 } // namespace
-
-PulseSoundDevice::PulseSoundDevice(std::shared_ptr<Connection> connection)
-    : connection_(std::move(connection)) {}
-
-PulseSoundDevice::~PulseSoundDevice() = default;
-
-std::unique_ptr<PulseSoundDevice> PulseSoundDevice::Connect(const std::string& clientName) {
-    auto connection = std::make_shared<Connection>();
-    connection->Loop = pa_mainloop_new();
-    if (!connection->Loop) return nullptr;
-    connection->Context = pa_context_new(pa_mainloop_get_api(connection->Loop), clientName.c_str());
-    if (!connection->Context) return nullptr;
-    // Never starts a server of its own: no server, no sound.
-    if (pa_context_connect(connection->Context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
-    Connection& c = *connection;
-    if (!c.WaitFor([&c] { return pa_context_get_state(c.Context) == PA_CONTEXT_READY; },
-                   [&c] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(c.Context)); }))
-        return nullptr;
-    return std::unique_ptr<PulseSoundDevice>(new PulseSoundDevice(std::move(connection)));
-}
 
 std::shared_ptr<platform::LoopingSoundBuffer>
 PulseSoundDevice::CreateLoopingBuffer(const platform::SoundFormat& format, uint32_t sizeBytes) {
@@ -218,10 +290,9 @@ PulseSoundDevice::CreateLoopingBuffer(const platform::SoundFormat& format, uint3
     sampleFormat.rate = static_cast<uint32_t>(format.SampleRate);
     sampleFormat.channels = static_cast<uint8_t>(format.Channels);
     if (format.Channels != 1 || !pa_sample_spec_valid(&sampleFormat)) return nullptr;
-    auto output = std::make_shared<PulseOutput>(connection_, sampleFormat);
-    if (!output->Open()) return nullptr;
     auto buffer = std::make_shared<platform::LoopingSoundBuffer>(format, sizeBytes);
-    buffer->StreamTo(std::make_shared<platform::SoundStream>(output, format.SampleRate));
+    buffer->StreamTo(std::make_shared<platform::SoundStream>(
+        std::make_shared<PulseOutput>(clientName_, sampleFormat), format.SampleRate));
     return buffer;
 }
 

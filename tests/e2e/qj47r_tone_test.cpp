@@ -12,12 +12,11 @@
 // - what the program handed to the server: the tone whole, with no gap and
 //   no jump, at its pitch;
 // - the delay: what the server holds stays within a tick of the target.
-// What a host may excuse: a gap in what the server played, only where the
-// window thread was measured held up for longer than the sound queued when
-// the hold-up began (the event loop answering a 2 ms timer, or a probe
-// thread's 1 ms sleeps, late by that much; the two joined where they meet),
-// and lasting no longer than the queue was empty or, when longer, until the
-// tick that made up the time ended.
+// What a host may excuse: a gap in what the server played, as the timed sound
+// tests' one rule excuses it (fixtures/gap_rule.h), after a hold-up of the
+// window thread measured longer than the sound queued when it began (the
+// event loop answering a 2 ms timer, or a probe thread's 1 ms sleeps, late by
+// that much; the two joined where they meet).
 //
 // Variants: while a disc image is written back every few seconds; and with the
 // window thread held up on purpose for 40 ms every second, which the queue
@@ -26,6 +25,7 @@
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/dsk_builder.h"
+#include "fixtures/gap_rule.h"
 #include "fixtures/simulated_sound_server.h"
 #include "fixtures/temp_dir.h"
 #include "gfx/gfx_test_support.h" // starts the graphics library for the machine
@@ -251,43 +251,42 @@ void PlayTone(TLoad load) {
                 if (w.At <= at) queued = w.QueuedMs - Ms(at - w.At).count();
             return std::max(queued, 0.0);
         };
-        std::vector<HoldUp> all = holdUps;
-        all.insert(all.end(), probed.begin(), probed.end());
         // Hold-ups of the two that overlap or meet are one: the thread held
         // on past the host's hold-up, without a tick in between.
-        std::sort(all.begin(), all.end(), [](const HoldUp& a, const HoldUp& b) { return a.From < b.From; });
-        std::vector<HoldUp> joined;
-        for (const HoldUp& h : all)
-            if (!joined.empty() && h.From <= joined.back().To + 2ms)
-                joined.back().To = std::max(joined.back().To, h.To);
-            else
-                joined.push_back(h);
-        all = joined;
+        const auto seconds = [startedAt](Clock::time_point t) {
+            return std::chrono::duration<double>(t - startedAt).count();
+        };
+        std::vector<fixtures::gap_rule::Span> spans;
+        for (const std::vector<HoldUp>* seen : {&holdUps, &probed})
+            for (const HoldUp& h : *seen)
+                spans.push_back({seconds(h.From), seconds(h.To)});
+        const std::vector<fixtures::gap_rule::Span> all = fixtures::gap_rule::Join(spans, 0.002);
+        const auto queuedAtSecond = [&](double at) {
+            return queuedAt(startedAt +
+                            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
+        };
+        // The tick that made up the time of the hold-up ended.
+        const auto caughtUpAt = [&](const fixtures::gap_rule::Span& cause) {
+            for (const Tick& t : ticks)
+                if (seconds(t.At) >= cause.To) return seconds(t.At);
+            return 0.0;
+        };
         std::size_t gaps = 0, excused = 0;
         std::string unexcused;
         for (const auto& underrun : server->Underruns()) {
             if (underrun.At < startedAt) continue;
             ++gaps;
-            const auto cause = std::find_if(all.begin(), all.end(), [&](const HoldUp& h) {
-                return h.From <= underrun.At && h.To >= underrun.At && h.Length().count() > queuedAt(h.From);
-            });
-            if (cause != all.end()) {
+            const double at = seconds(underrun.At);
+            const fixtures::gap_rule::Verdict verdict =
+                fixtures::gap_rule::Judge(at, underrun.SilentMs, all, queuedAtSecond, caughtUpAt);
+            if (verdict.Excused) {
                 ++excused;
-                // The sound breaks off for what was missing only: from when
-                // the queue was empty until the tick that made up the time
-                // ended (a test build's catch-up takes a while), give or take
-                // a tick. Beyond the catch-up limit the queue starts afresh.
-                const double emptyMs = cause->Length().count() - queuedAt(cause->From);
-                const auto caughtUp = std::find_if(ticks.begin(), ticks.end(),
-                                                   [&](const Tick& t) { return t.At >= cause->To; });
-                const double untilCaughtUpMs =
-                    caughtUp == ticks.end() ? emptyMs : Ms(caughtUp->At - underrun.At).count();
-                if (Ms(emptyMs) <= TEmulationPace::CatchUpLimit + TEmulationPace::SliceTime) {
-                    EXPECT_LE(underrun.SilentMs, std::max(emptyMs, untilCaughtUpMs) + 12)
-                        << "a gap at " << Ms(underrun.At - startedAt).count() << " ms";
-                }
             } else if (gaps - excused <= 5) {
-                unexcused += " at " + std::to_string(Ms(underrun.At - startedAt).count()) + " ms;";
+                char line[160];
+                std::snprintf(line, sizeof line, " %.1f ms at %.0f ms (%s);", underrun.SilentMs, at * 1000,
+                              verdict.Cause ? "longer than the hold-up left the queue empty"
+                                            : "no hold-up outlasted the queue");
+                unexcused += line;
             }
         }
         // The delay: what was queued in the server after each write of the run.
@@ -303,8 +302,7 @@ void PlayTone(TLoad load) {
                     "%zu underruns, %zu after a hold-up longer than the queue; %zu samples played\n",
                     counted ? sum / double(counted) : 0.0, most, figures.TargetMs, gaps, excused,
                     server->Played().size() - playedBefore);
-        EXPECT_EQ(gaps - excused, 0u)
-            << "the server's queue ran dry while every thread kept pace:" << unexcused;
+        EXPECT_EQ(gaps - excused, 0u) << "gaps the host does not excuse:" << unexcused;
         // Late sound is not kept on as delay: the queue stays within a tick of
         // the target (which only grows within the run).
         EXPECT_LE(most, figures.TargetMs + 12) << "the sound's delay went beyond the target";

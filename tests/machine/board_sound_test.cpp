@@ -199,6 +199,9 @@ TEST(BoardSound, AStreamingOutputGetsExactlyWhatTheMachineRecorded) {
     auto p = rig.P();
     ASSERT_NE(device.Server(), nullptr);
     EXPECT_EQ(p.RingLag(), 0) << "no starting lag to hand on";
+    // The server's queue started at once, before the first sample.
+    device.Buffer()->Stream()->Restart(0);
+    device.Buffer()->Stream()->Flush();
     rig.LoadProgram(ToneThenSilence(Periods));
     rig.RunSlices(40);                  // 400 ms
     device.Buffer()->Stream()->Flush(); // as the driver does after a tick

@@ -2,9 +2,9 @@
 // hands every write on at its unlock, in order, and its play cursor follows;
 // the stream changes the number of samples only where no ear hears it: silent
 // stretches shortened or lengthened past their first 5 ms, every other sample
-// at most, single samples evenly spread at a bounded rate elsewhere, and a
-// run dropped when asked, and silence put in when asked; before the start,
-// the start level's newest part only.
+// at most, single samples evenly spread at a bounded rate elsewhere, a cut in
+// silence or from edge to edge of the wave, and silence put in when asked;
+// at a start, the start level's newest part only.
 #include "platform/sound_buffer.h"
 #include "platform/sound_stream.h"
 
@@ -30,11 +30,11 @@ class RecordingOutput : public platform::SoundOutput {
         ++Writes;
     }
     platform::SoundQueueLevel Level() override { return {}; }
-    void SetStartLevel(double) override {}
+    void Start() override { ++Starts; }
     void Hold(bool held) override { Held.push_back(held); }
 
     std::vector<std::int16_t> Samples;
-    int Writes = 0;
+    int Writes = 0, Starts = 0;
     std::vector<bool> Held;
 };
 
@@ -67,8 +67,31 @@ std::vector<std::size_t> Runs(const std::vector<std::int16_t>& s) {
     return runs;
 }
 
+// Starts the stream's queue at once, with nothing in it.
+void StartAtOnce(SoundStream& stream, RecordingOutput& output) {
+    stream.Restart(0);
+    stream.Flush();
+    ASSERT_EQ(output.Starts, 1);
+    ASSERT_EQ(output.Writes, 0);
+}
+
+// The half periods of a square wave of 52 samples in `s`: whole, or longer
+// or shorter (the first and the last, which the ends may cut, not counted).
+struct HalfPeriods {
+    std::size_t Whole = 0, Broken = 0;
+};
+HalfPeriods CountHalfPeriods(const std::vector<std::int16_t>& s) {
+    HalfPeriods h;
+    const std::vector<std::size_t> runs = Runs(s);
+    for (std::size_t i = 1; i + 1 < runs.size(); ++i)
+        ++(runs[i] == 26 ? h.Whole : h.Broken);
+    return h;
+}
+
 class StreamTest : public ::testing::Test {
   protected:
+    void SetUp() override { StartAtOnce(Stream, *Output); }
+
     // Hands the samples on and flushes them to the output.
     void Hand(const std::vector<std::int16_t>& samples) {
         const std::vector<std::uint8_t> bytes = Bytes(samples);
@@ -105,6 +128,7 @@ TEST_F(StreamTest, TheRateDropsOrRepeatsSingleSamplesEvenlyUpToItsBound) {
         SCOPED_TRACE(adjust);
         auto output = std::make_shared<RecordingOutput>();
         SoundStream stream(output, 64000);
+        StartAtOnce(stream, *output);
         stream.SetRateAdjust(adjust);
         EXPECT_EQ(stream.RateAdjust(), adjust > 0 ? SoundStream::MaxRateAdjust : -SoundStream::MaxRateAdjust);
         const std::vector<std::uint8_t> bytes = Bytes(Tone(1231)); // 64012 samples
@@ -147,52 +171,117 @@ TEST_F(StreamTest, SilentStretchesShrinkOrGrowPastTheirFirstFiveMilliseconds) {
     EXPECT_EQ(std::vector<std::int16_t>(Output->Samples.end() - 104, Output->Samples.end()), Tone(2));
 }
 
-TEST_F(StreamTest, DropTakesTheNextSamplesWhateverTheyAreAndPadPutsSilenceBeforeThem) {
-    Stream.Drop(30);
-    Hand(Tone(1));
+TEST_F(StreamTest, PadPutsSilenceBeforeTheNextSample) {
     const std::vector<std::int16_t> tone = Tone(1);
-    EXPECT_EQ(Output->Samples, std::vector<std::int16_t>(tone.begin() + 30, tone.end()));
-    EXPECT_EQ(Stream.Totals().Dropped, 30u);
-
-    Output->Samples.clear();
     Stream.Pad(100);
-    Hand(Tone(1));
+    Hand(tone);
     std::vector<std::int16_t> padded(100, 0);
     padded.insert(padded.end(), tone.begin(), tone.end());
     EXPECT_EQ(Output->Samples, padded);
     EXPECT_EQ(Stream.Totals().Padded, 100u);
 }
 
-// Before the start the stream holds what is handed until the start level has
-// gathered by the end of a tick, then hands on its newest part as one: a long
-// first tick, however much it made, starts the server with the start level
-// only. From then on it goes on as it comes.
-TEST_F(StreamTest, TheStartLevelGoesOnAtTheTicksEndAsOneAndOnlyItsNewestPart) {
-    Stream.SetStartLevel(10); // 640 samples
-    std::vector<std::int16_t> handed;
-    for (int i = 0; i < 600; ++i)
-        handed.push_back(std::int16_t(i));
-    Hand(handed);
-    EXPECT_EQ(Output->Writes, 0) << "held, flushes and all";
-    // A tick of 20000 samples, handed in refills before its flush.
-    for (int from = 600; from < 20600; from += 500) {
-        std::vector<std::int16_t> more;
-        for (int i = from; i < from + 500; ++i)
-            more.push_back(std::int16_t(i));
-        const std::vector<std::uint8_t> bytes = Bytes(more);
-        Stream.Hand(bytes.data(), bytes.size());
-    }
-    EXPECT_EQ(Output->Writes, 0) << "held to the end of the tick";
-    Stream.Flush();
-    EXPECT_EQ(Output->Writes, 1);
-    ASSERT_EQ(Output->Samples.size(), 640u);
-    EXPECT_EQ(Output->Samples.front(), 20600 - 640) << "the newest 640 of the tick";
-    EXPECT_EQ(Output->Samples.back(), 20599);
-    EXPECT_EQ(Stream.Totals().Dropped, 20600u - 640u);
+// A cut waits a while for a stretch of one level, and takes it from there
+// past the stretch's first 5 ms: the tone before it untouched, the silence
+// shorter by the whole cut.
+TEST_F(StreamTest, ACutTakesASilenceThatComesWithinItsWait) {
+    Stream.Cut(1000);
+    EXPECT_EQ(Stream.CutPending(), 1000u);
+    Hand(Tone(300)); // 15600 samples: within the 19200 of the wait
+    EXPECT_EQ(Output->Samples, Tone(300)) << "the tone is not cut while the wait lasts";
+    Output->Samples.clear();
+    Hand(std::vector<std::int16_t>(2000, 0));
+    EXPECT_EQ(Output->Samples.size(), 2000u - 1000u);
+    EXPECT_EQ(Stream.CutPending(), 0u);
+    EXPECT_EQ(Stream.Totals().Cut, 1000u);
+    Hand(Tone(2));
+    EXPECT_EQ(std::vector<std::int16_t>(Output->Samples.end() - 104, Output->Samples.end()), Tone(2));
+}
 
-    Stream.SetStartLevel(100); // a change of the target after the start
-    Hand(Tone(1));
-    EXPECT_EQ(Output->Samples.size(), 640u + 52u) << "no longer held";
+// With no silence within the wait, the cut takes the wave itself from an edge
+// to a later edge into the same level: what goes on is the wave whole, only
+// shorter by whole periods (a cut of 100 samples takes two of 52).
+TEST(StreamCut, WithNoSilenceInSightACutTakesWholePeriodsOfTheWave) {
+    struct Case {
+        const char* what;
+        std::size_t cut, handedAtOnce, periodsCut;
+    };
+    const Case cases[] = {
+        {"in one hand-over", 100, 52 * 500, 2},
+        {"across refills of a dozen samples", 100, 12, 2},
+        {"less than a half period", 10, 52 * 500, 1},
+        {"a period exactly", 52, 13, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto output = std::make_shared<RecordingOutput>();
+        SoundStream stream(output, 64000);
+        StartAtOnce(stream, *output);
+        stream.Cut(c.cut);
+        const std::vector<std::int16_t> tone = Tone(500);
+        for (std::size_t at = 0; at < tone.size(); at += c.handedAtOnce) {
+            const std::vector<std::uint8_t> bytes =
+                Bytes({tone.begin() + std::ptrdiff_t(at),
+                       tone.begin() + std::ptrdiff_t(std::min(at + c.handedAtOnce, tone.size()))});
+            stream.Hand(bytes.data(), bytes.size());
+        }
+        stream.Flush();
+        EXPECT_EQ(stream.CutPending(), 0u);
+        EXPECT_EQ(stream.Totals().Cut, 52u * c.periodsCut);
+        EXPECT_EQ(output->Samples.size(), tone.size() - 52u * c.periodsCut);
+        const HalfPeriods halves = CountHalfPeriods(output->Samples);
+        EXPECT_EQ(halves.Broken, 0u) << "the wave is broken where it was cut";
+        EXPECT_EQ(halves.Whole, 2u * (500 - c.periodsCut) - 2u);
+    }
+}
+
+// Before any start nothing goes on; a start holds what is handed until the
+// start level has gathered by the end of a tick, then hands on its newest
+// part as one and starts the queue: a long first tick, however much it made,
+// starts the server with the start level only. From then on it goes on as it
+// comes; a restart (a new queue of the server's) holds again.
+TEST(StreamStart, TheStartLevelGoesOnAtTheTicksEndAsOneAndOnlyItsNewestPart) {
+    auto output = std::make_shared<RecordingOutput>();
+    SoundStream stream(output, 64000);
+    const auto hand = [&stream](int from, int to) {
+        std::vector<std::int16_t> samples;
+        for (int i = from; i < to; ++i)
+            samples.push_back(std::int16_t(i));
+        const std::vector<std::uint8_t> bytes = Bytes(samples);
+        stream.Hand(bytes.data(), bytes.size());
+    };
+    hand(0, 5000);
+    stream.Flush();
+    EXPECT_EQ(output->Writes, 0) << "nothing before a start";
+    EXPECT_FALSE(stream.Starting());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "a restart" : "the first start");
+        output->Samples.clear();
+        output->Writes = 0;
+        stream.Cut(1000);   // forgotten at the restart
+        stream.Restart(10); // 640 samples
+        EXPECT_TRUE(stream.Starting());
+        EXPECT_EQ(stream.CutPending(), 0u);
+        hand(0, 600);
+        stream.Flush();
+        EXPECT_EQ(output->Writes, 0) << "held, flushes and all";
+        // A tick of 20000 samples, handed in refills before its flush.
+        for (int from = 600; from < 20600; from += 500)
+            hand(from, from + 500);
+        EXPECT_EQ(output->Writes, 0) << "held to the end of the tick";
+        EXPECT_EQ(output->Starts, round);
+        stream.Flush();
+        EXPECT_EQ(output->Writes, 1);
+        EXPECT_EQ(output->Starts, round + 1) << "started once the start level went on";
+        ASSERT_EQ(output->Samples.size(), 640u);
+        EXPECT_EQ(output->Samples.front(), 20600 - 640) << "the newest 640 of the tick";
+        EXPECT_EQ(output->Samples.back(), 20599);
+        EXPECT_FALSE(stream.Starting());
+        hand(0, 52);
+        stream.Flush();
+        EXPECT_EQ(output->Samples.size(), 640u + 52u) << "no longer held";
+    }
 }
 
 // A streaming buffer: each unlock hands the locked region on, the part before
@@ -202,6 +291,7 @@ TEST(StreamingBuffer, HandsEachWriteOnAtItsUnlockAndTheCursorFollows) {
     auto output = std::make_shared<RecordingOutput>();
     LoopingSoundBuffer buffer(SoundFormat{}, 10000);
     buffer.StreamTo(std::make_shared<SoundStream>(output, 64000));
+    StartAtOnce(*buffer.Stream(), *output);
     EXPECT_EQ(output->Held, std::vector<bool>{true}) << "held until it plays";
     ASSERT_TRUE(buffer.Play());
     buffer.Stop();

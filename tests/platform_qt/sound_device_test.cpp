@@ -1,9 +1,12 @@
 // The desktop's sound output against a private PulseAudio server (a null sink
-// of the emulator's format, in the test's own runtime folder): no server gives
-// no device; a buffer streams what is written to the server's queue; the
-// server waits for the start level before it plays, then plays on as a clock
-// after the queue ran dry (which it counts), dropping what comes too late; a
-// held stream keeps its queue. Skipped where PulseAudio is not installed.
+// of the emulator's format, in the test's own runtime folder): without a
+// server a buffer plays into silence, and the tries to reach one are brief; a
+// server that starts late, goes and comes back gets a new queue each time,
+// within moments of answering, told once on standard error; a buffer streams
+// what is written to the server's queue; the server waits for the start
+// before it plays, then plays on as a clock after the queue ran dry (which it
+// counts), dropping what comes too late; a held stream keeps its queue.
+// Skipped where PulseAudio is not installed.
 #include "platform_qt/pulse_sound_device.h"
 
 #include "fixtures/scoped_env.h"
@@ -64,15 +67,114 @@ template <class Done> bool WaitFor(Done done, std::chrono::milliseconds limit) {
     return true;
 }
 
-TEST(PulseSoundDevice, NoServerGivesNoDevicePromptly) {
+// Whether a PulseAudio server answers at PULSE_SERVER, as its own tool asks.
+bool Answers() {
+    const pid_t child = test_support::StartChild({"pactl", "info"}, {}, "/dev/null");
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Calls the output's Level, as the emulation's ticks do, until `done` holds
+// or `limit` passes; notes the longest call.
+template <class Done>
+bool LookUntil(platform::SoundStream& stream, Done done, std::chrono::milliseconds limit,
+               std::chrono::microseconds* longest = nullptr) {
+    const auto end = Clock::now() + limit;
+    for (;;) {
+        const auto before = Clock::now();
+        const platform::SoundQueueLevel level = stream.Level();
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before);
+        if (longest) *longest = std::max(*longest, took);
+        if (done(level)) return true;
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+// With no server the buffer streams into silence; a look at the level,
+// which tries to reach the server now and then, never holds its thread long.
+TEST(PulseSoundDevice, WithoutAServerTheSoundGoesNowhereAndTheTriesAreBrief) {
     for (const char* server :
          std::initializer_list<const char*>{"unix:/nonexistent/qj47r-no-server", nullptr}) {
         SCOPED_TRACE(server ? server : "the default server of a runtime folder without one");
         fixtures::ScopedEnv env("PULSE_SERVER", server);
-        const auto started = Clock::now();
-        EXPECT_EQ(platform_qt::PulseSoundDevice::Connect("qj47r test"), nullptr);
-        EXPECT_LT(Clock::now() - started, 3s);
+        platform_qt::PulseSoundDevice device("qj47r test");
+        const auto buffer = device.CreateLoopingBuffer(platform::SoundFormat{Rate, 1, 16}, 10000);
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_NE(buffer->Stream(), nullptr);
+        platform::SoundStream& stream = *buffer->Stream();
+        stream.Restart(0);
+        const std::vector<std::uint8_t> tone = Tone(10);
+        stream.Hand(tone.data(), tone.size());
+        stream.Flush();
+        std::chrono::microseconds longest{};
+        EXPECT_FALSE(LookUntil(
+            stream, [](const platform::SoundQueueLevel& level) { return level.Queue != 0; }, 2500ms,
+            &longest));
+        EXPECT_LT(longest, 20ms) << "a try held the thread";
     }
+}
+
+// A server that starts after the output, ends and starts again: each time it
+// answers, the output has a new queue on it within moments; standard error
+// tells once that it went and once that it is back.
+TEST(PulseSoundDevice, TheOutputFindsAServerThatStartsLateAndComesBackAfterItWent) {
+    const std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pulse-late";
+    fixtures::ScopedEnv env("PULSE_SERVER", ("unix:" + socket).c_str());
+    const auto startServer = [&socket] {
+        return test_support::StartChild(
+            {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disable-shm=yes", "--log-target=stderr", "--log-level=error", "-L",
+             "module-null-sink sink_name=late rate=64000 channels=1 format=s16le", "-L",
+             "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
+    };
+    platform_qt::PulseSoundDevice device("qj47r test");
+    const auto buffer = device.CreateLoopingBuffer(platform::SoundFormat{Rate, 1, 16}, 10000);
+    ASSERT_NE(buffer, nullptr);
+    platform::SoundStream& stream = *buffer->Stream();
+    const auto queue = [](std::uint64_t number) {
+        return [number](const platform::SoundQueueLevel& level) { return level.Queue == number; };
+    };
+    EXPECT_FALSE(LookUntil(stream, queue(1), 1500ms));
+
+    testing::internal::CaptureStderr();
+    std::uint64_t expected = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "started again" : "started late");
+        pid_t server = startServer();
+        if (server < 0) {
+            testing::internal::GetCapturedStderr();
+            GTEST_SKIP() << "PulseAudio is not installed";
+        }
+        ASSERT_TRUE(WaitFor(Answers, 10s)) << "the server did not start";
+        const auto answered = Clock::now();
+        ASSERT_TRUE(LookUntil(stream, queue(++expected), 2s));
+        std::printf("the output's queue %llu was there %.0f ms after the server answered\n",
+                    static_cast<unsigned long long>(expected),
+                    std::chrono::duration<double, std::milli>(Clock::now() - answered).count());
+
+        // It plays.
+        buffer->Play();
+        stream.Restart(20);
+        const std::vector<std::uint8_t> tone = Tone(50);
+        stream.Hand(tone.data(), tone.size());
+        stream.Flush();
+        EXPECT_TRUE(LookUntil(
+            stream, [](const platform::SoundQueueLevel& level) { return level.Playing && level.Known; }, 2s));
+
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        EXPECT_TRUE(LookUntil(stream, queue(0), 2s)) << "the output did not notice the server's end";
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    const auto count = [&told](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = told.find(what); at != std::string::npos; at = told.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("the sound server went away"), 2u) << told;
+    EXPECT_EQ(count("the sound server is back"), 1u) << told;
 }
 
 // One server for the cases, with a reader of its null sink's monitor: a null
@@ -99,7 +201,7 @@ class PulseServer : public ::testing::Test {
                     Server = -1;
                     return true;
                 }
-                return platform_qt::PulseSoundDevice::Connect("qj47r test") != nullptr;
+                return Answers();
             },
             10s);
         if (!answers || Server < 0) return;
@@ -120,18 +222,17 @@ class PulseServer : public ::testing::Test {
     void SetUp() override {
         if (Server < 0 || Reader < 0)
             GTEST_SKIP() << "PulseAudio or its tools are not installed, or do not start";
-        device_ = platform_qt::PulseSoundDevice::Connect("qj47r test");
-        ASSERT_NE(device_, nullptr);
+        device_ = std::make_unique<platform_qt::PulseSoundDevice>("qj47r test");
     }
 
     std::shared_ptr<platform::LoopingSoundBuffer> Buffer() {
         return device_->CreateLoopingBuffer(platform::SoundFormat{Rate, 1, 16}, 10000);
     }
-    // A buffer playing, whose server starts at `startMs`.
+    // A buffer playing, whose queue on the server starts at `startMs`.
     std::shared_ptr<platform::LoopingSoundBuffer> PlayingBuffer(double startMs) {
         auto buffer = Buffer();
-        if (!buffer) return nullptr;
-        buffer->Stream()->SetStartLevel(startMs);
+        if (!buffer || !WaitFor([&] { return buffer->Stream()->Level().Queue != 0; }, 3s)) return nullptr;
+        buffer->Stream()->Restart(startMs);
         return buffer->Play() ? buffer : nullptr;
     }
     // Writes bytes through the buffer as the machine does: lock, write, unlock.
@@ -159,6 +260,7 @@ class PulseServer : public ::testing::Test {
 };
 
 TEST_F(PulseServer, OnlyMonoSixteenBitStreams) {
+    ASSERT_NE(device_, nullptr);
     EXPECT_EQ(device_->CreateLoopingBuffer(platform::SoundFormat{Rate, 1, 12}, 10000), nullptr);
     EXPECT_EQ(device_->CreateLoopingBuffer(platform::SoundFormat{Rate, 2, 16}, 10000), nullptr);
     const auto buffer = Buffer();
@@ -189,8 +291,10 @@ TEST_F(PulseServer, PlaysFromTheStartLevelThenOnAsAClock) {
     Write(*buffer, at, Tone(60)); // 120 ms: the newest 100 go and play
     level = stream.Level();
     EXPECT_TRUE(level.Playing);
+    // Its first report, asked for at that look, comes within moments.
+    ASSERT_TRUE(WaitFor([&] { return (level = stream.Level()).Known; }, 1s));
     // (the server may have taken its device's buffer from it already)
-    EXPECT_GE(level.QueuedMs, 100 - platform_qt::PulseSoundDevice::DeviceBufferMs - 5);
+    EXPECT_GE(level.QueuedMs, 100 - platform_qt::PulseSoundDevice::RequestMs - 5);
     EXPECT_LE(level.QueuedMs, 100.5);
     ASSERT_TRUE(WaitFor([&] { return stream.Level().Underruns > 0; }, 3s)) << "the queue never ran dry";
     std::this_thread::sleep_for(200ms);

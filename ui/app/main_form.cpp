@@ -176,7 +176,8 @@ void TMainForm::ConnectHandlers() {
 }
 
 void TMainForm::CreateMachine(const TMainFormSetup& setup) {
-    if (!setup.SoundDevice && setup.Sound) Sound = platform_qt::PulseSoundDevice::Connect("QJ-47R Emulator");
+    if (!setup.SoundDevice && setup.Sound)
+        Sound = std::make_unique<platform_qt::PulseSoundDevice>("QJ-47R Emulator");
     TQJ47RSetup machine;
     machine.Services = this;
     machine.RomFolder = setup.RomFolder;

@@ -28,12 +28,19 @@ void TEmulationPace::Start() {
     started_ = lastTick_ = clock_->Now();
     remainderNs_ = 0;
     soundFresh_ = true;
+    // The sound's figures go on: its queue outlasts a stop.
     const TFigures sound = figures_;
     figures_ = {};
     figures_.TargetMs = sound.TargetMs;
     figures_.AimMs = sound.AimMs;
     figures_.Underruns = sound.Underruns;
     figures_.RunsDry = sound.RunsDry;
+    figures_.LastMissingMs = sound.LastMissingMs;
+    figures_.Cuts = sound.Cuts;
+    figures_.CutMs = sound.CutMs;
+    figures_.LastCutMs = sound.LastCutMs;
+    figures_.Queue = sound.Queue;
+    figures_.QueuesStarted = sound.QueuesStarted;
 }
 
 std::int64_t TEmulationPace::Elapsed(std::int64_t rate) {
@@ -81,17 +88,25 @@ void TEmulationPace::ResetWindowFigures() {
 void TEmulationPace::AttachSound(platform::SoundStream& stream) {
     if (attached_ == stream.Id()) return;
     attached_ = stream.Id();
-    quietSince_ = lastSound_ = clock_->Now();
-    underruns_ = stream.Level().Underruns;
-    repeated_ = stream.Totals().Repeated;
-    offTargetMs_ = 0;
-    stream.SetStartLevel(std::round(aimMs_));
+    queue_ = 0;
 }
 
-void TEmulationPace::Grow(platform::SoundStream& stream, std::uint64_t underruns, double missingMs) {
-    underruns_ = underruns;
+void TEmulationPace::StartQueue(platform::SoundStream& stream, const platform::SoundQueueLevel& level) {
+    queue_ = level.Queue;
+    ++figures_.QueuesStarted;
+    underruns_ = level.Underruns;
+    quietSince_ = lastSound_ = clock_->Now();
+    repeated_ = stream.Totals().Repeated;
+    offTargetMs_ = 0;
+    windowTicks_ = 0;
+    targetMs_ = aimMs_;
+    stream.Restart(std::round(aimMs_));
+}
+
+void TEmulationPace::Grow(const platform::SoundQueueLevel& level) {
+    underruns_ = level.Underruns;
+    const double missingMs = std::max(-level.QueuedMs, 0.0);
     aimMs_ = std::min(MaxTargetMs, aimMs_ + std::min(GrowStepMs, missingMs + GrowMarginMs));
-    stream.SetStartLevel(std::round(aimMs_));
     ++figures_.RunsDry;
     figures_.LastMissingMs = missingMs;
     figures_.AimMs = aimMs_;
@@ -103,26 +118,47 @@ void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t bu
     // Right after a stop there is no catch-up: the sound broke off anyway.
     const bool afterStop = std::exchange(soundFresh_, false);
     const platform::SoundQueueLevel level = stream.Level();
-    if (!level.Playing || !level.Known) return; // not started: the stream holds the start level back
-    // The server ran dry and drops what comes for the time it played since.
-    if (level.Underruns != underruns_) Grow(stream, level.Underruns, std::max(-level.QueuedMs, 0.0));
+    figures_.Queue = level.Queue;
+    if (level.Queue == 0) return; // no server: the machine runs on in silence
+    if (level.Queue != queue_) return StartQueue(stream, level);
+    if (!level.Playing || !level.Known) return; // the stream holds the start level back
+    // The server ran dry, and drops what comes for the time it played since.
+    const bool ranDry = level.Underruns != underruns_;
+    if (ranDry) Grow(level);
     // The tick makes up the time since the last, and the next tick the time
     // since this one's budget was reckoned (the thread may have been held up
     // in between); beyond the catch-up limit that is less than the server,
     // playing on, got ahead by, and the queue would not come back.
     const Ms sinceBudget = std::min<Ms>(clock_->Now() - lastTick_, CatchUpLimit + SliceTime);
     const double comingMs = 1000.0 * double(budget) / TStatesPerSecond + std::max(sinceBudget.count(), 0.0);
-    if (afterStop || level.QueuedMs + comingMs < targetMs_ / 2) {
-        // After a stop the time from the last tick to the stop was not run,
-        // and the queue lost it (or ran dry); after a hold-up beyond the
-        // catch-up limit the server is ahead by the time given up. Silence
-        // makes up what the queue lacks of the aim (its head, for the time the
-        // server already played, is dropped): the sound broke off anyway, and
-        // goes on at the aim's delay.
+    if (afterStop || (ranDry && level.QueuedMs < 0) || level.QueuedMs + comingMs < targetMs_ / 2) {
+        // The sound broke off (a stop, a run dry, a hold-up beyond the
+        // catch-up limit): silence makes up what the queue lacks of the aim
+        // (its head, for the time the server already played, is dropped),
+        // and the sound goes on at the aim's delay.
         targetMs_ = aimMs_;
+        windowTicks_ = 0;
         const double padMs = aimMs_ - level.QueuedMs - comingMs;
         if (padMs > StretchDeadBandMs) stream.Pad(Samples(stream, std::min(padMs, 4 * MaxTargetMs)));
     }
+}
+
+void TEmulationPace::CutExcess(platform::SoundStream& stream, double queuedMs) {
+    leastMs_ = windowTicks_ ? std::min(leastMs_, queuedMs) : queuedMs;
+    sumMs_ = windowTicks_ ? sumMs_ + queuedMs : queuedMs;
+    // The machine's own excess (faster than real time) at once.
+    if (++windowTicks_ < (rate_ > TStatesPerSecond ? 1 : CutWindowTicks)) return;
+    const double meanMs = sumMs_ / windowTicks_;
+    windowTicks_ = 0;
+    // Beyond the margin all the window long: the queue goes back to the
+    // target on average (its least would leave the server's reading in
+    // chunks in the queue).
+    if (leastMs_ - targetMs_ <= CutMarginMs) return;
+    const double excessMs = meanMs - targetMs_;
+    stream.Cut(Samples(stream, excessMs));
+    ++figures_.Cuts;
+    figures_.CutMs += excessMs;
+    figures_.LastCutMs = excessMs;
 }
 
 void TEmulationPace::KeepSound(platform::SoundStream& stream) {
@@ -132,14 +168,12 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     const double seconds = std::chrono::duration<double>(now - lastSound_).count();
     lastSound_ = now;
     const platform::SoundQueueLevel level = stream.Level();
-    if (!level.Known) return;
+    figures_.Queue = level.Queue;
+    // A queue made anew since the tick began is started by the next.
+    if (level.Queue == 0 || level.Queue != queue_ || !level.Known) return;
 
-    // Told of a run dry within the tick: the queue is back already.
-    if (level.Underruns != underruns_) Grow(stream, level.Underruns, 0);
-    if (now - quietSince_ > QuietStretch && aimMs_ > MinTargetMs) {
+    if (now - quietSince_ > QuietStretch && aimMs_ > MinTargetMs)
         aimMs_ = std::max(MinTargetMs, aimMs_ - DecayMsPerSecond * seconds);
-        stream.SetStartLevel(std::round(aimMs_));
-    }
     // The target rises to the aim by what the stream added to the queue, so
     // that the queue is where the target says; it comes down with the aim.
     const std::uint64_t added = stream.Totals().Repeated - repeated_;
@@ -161,19 +195,16 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     ++f.QueuedCount;
 
     if (!level.Playing) return; // filling up to the start level
+    // The queue as it is once the cuts asked for are done.
+    const auto coming = [&] {
+        return level.QueuedMs - 1000.0 * double(stream.CutPending()) / stream.SampleRate();
+    };
+    CutExcess(stream, coming());
     // Steered a step beyond the target while it rises, so that the stream
-    // adds what it can.
-    const double off = level.QueuedMs - std::min(aimMs_, targetMs_ + RateWindowMs);
-    if (off > OverrunMs && rate_ > TStatesPerSecond) {
-        // A machine faster than real time: back to the target at once.
-        stream.Drop(Samples(stream, off));
-        offTargetMs_ = 0;
-        stream.SetStretchAdjust(0);
-        stream.SetRateAdjust(0);
-        return;
-    }
-    // Silent stretches take the whole distance (what they took before is out
-    // of the queue already); the rate follows the distance as it stays.
+    // adds what it can. Silent stretches take the whole distance (what they
+    // took before is out of the queue already); the rate follows the
+    // distance as it stays.
+    const double off = coming() - std::min(aimMs_, targetMs_ + RateWindowMs);
     const double stretchMs = std::abs(off) > StretchDeadBandMs ? off : 0.0;
     stream.SetStretchAdjust(std::llround(stretchMs * stream.SampleRate() / 1000));
     offTargetMs_ += (off - offTargetMs_) * OffTargetSmoothing;

@@ -12,25 +12,33 @@
 // does not race through minutes. A tick's budget runs in pieces of at most one
 // slice, so that keys, stops and the debugger's step-over still come between.
 //
-// Sound. The machine's samples go to the server as it makes them. The server
-// starts to play once the target (MinTargetMs at first) is queued and then
-// plays on at its own rate (platform/sound_stream.h), so the queue holds the
-// target from then on: the sound of a tick is played while the ticks after it add theirs, and a
-// hold-up of the program shorter than the queue costs nothing, since the
-// catch-up refills it.
-// - Before the server plays, the stream holds the sound back until the target
-//   has gathered and hands on the newest of it only: a first tick after a
-//   slow start runs up to the catch-up limit, and none of that is kept as
-//   delay.
+// Sound. The machine's samples go to the server as it makes them. When the
+// server has a queue for them that was not started (a new machine, the
+// server reached at last, or back after it went), the stream is restarted:
+// it holds the sound back until the aim has gathered and hands on the newest
+// of it only (platform/sound_stream.h), which starts the queue; a first tick
+// after a slow start runs up to the catch-up limit, and none of that is kept
+// as delay. The server then plays on at its own rate, so the queue holds the
+// target from then on: the sound of a tick is played while the ticks after it
+// add theirs, and a hold-up of the program shorter than the queue costs
+// nothing, since the catch-up refills it.
+// - Only the machine's own sound is delay. Sound that gathered in the queue
+//   because the server read late (a sink that woke from suspend, cycles the
+//   server missed) or because the machine ran faster than real time is cut
+//   once the queue has stood above its target by more than CutMarginMs for a
+//   while (the least of CutWindowTicks readings, so that the server's
+//   reading in chunks does not count), back to the target on average: where
+//   the speaker is silent if that comes soon, else from one edge of the wave
+//   to another.
 // - A hold-up longer than the queue runs it dry: the server plays silence for
-//   as long as the queue is empty and drops the late sound, so the queue is
-//   back at its level at once. When the server tells of it, the aim grows by
-//   what was missing and a margin (a step at most, up to MaxTargetMs), so
-//   that the next such hold-up passes; the queue grows towards it in ways no
-//   ear hears (at once in silence, slowly under a steady tone), and the
-//   target, the level the queue is kept at, rises with it as it grows. After
-//   a quiet stretch without running dry the aim comes slowly back down, and
-//   the target with it.
+//   as long as the queue is empty and drops the late sound. When the server
+//   tells of it, the aim grows by what was missing and a margin (a step at
+//   most, up to MaxTargetMs), and while the queue is still dry it rejoins at
+//   the grown aim (silence makes up what it lacks; the gap is longer by the
+//   growth), so that the next such hold-up passes. Told of it once the queue
+//   is back, the target rises to the aim in ways no ear hears (at once in
+//   silence, slowly under a steady tone). After a quiet stretch without
+//   running dry the aim comes slowly back down, and the target with it.
 // - A stop loses the queue what played from the last tick to the stop (the
 //   machine does not run that time), or leaves it dry: the first tick after
 //   it makes up with silence what the queue lacks of the aim, so that the
@@ -38,12 +46,10 @@
 //   cannot bring the queue back to half its target (after a hold-up beyond
 //   the catch-up limit: the server, playing on, would otherwise stay ahead of
 //   every write).
-// - The queue is kept on target in ways no ear hears: where the speaker holds
-//   one level for a while (silence), by shortening or lengthening that
-//   stretch; where it sounds without pause, by dropping or repeating single
-//   samples, at most 0.05 % of them. Sound the machine made in real time is
-//   never skipped while the server plays; only when the machine runs faster
-//   than real time (by hand) is the excess dropped at once.
+// - Small distances from the target are closed in ways no ear hears: where
+//   the speaker holds one level for a while (silence), by shortening or
+//   lengthening that stretch; where it sounds without pause, by dropping or
+//   repeating single samples, at most 0.05 % of them.
 #pragma once
 
 #include "ui/timer/timer_clock.h"
@@ -54,7 +60,8 @@
 
 namespace platform {
 class SoundStream;
-}
+struct SoundQueueLevel;
+} // namespace platform
 
 class TEmulationPace {
   public:
@@ -72,7 +79,7 @@ class TEmulationPace {
     // When the queue ran dry the aim grows by what was missing and this
     // margin, by GrowStepMs at most.
     static constexpr double GrowMarginMs = 5;
-    static constexpr double GrowStepMs = 30;
+    static constexpr double GrowStepMs = 100;
     static constexpr auto QuietStretch = std::chrono::seconds(30);
     // The aim's way down after a quiet stretch: slow enough for a steady
     // tone's rate adjustment to follow within its bound.
@@ -82,9 +89,12 @@ class TEmulationPace {
     static constexpr double RateWindowMs = 5;
     // A queue nearer its target than this is left as it is in silent stretches.
     static constexpr double StretchDeadBandMs = 2;
-    // Beyond the target by this much while the machine runs faster than real
-    // time (by hand): the excess is dropped at once.
-    static constexpr double OverrunMs = 100;
+    // A queue whose least over CutWindowTicks readings stood beyond the
+    // target by more than this has what it holds beyond the target on
+    // average cut (every tick while the machine runs faster than real time,
+    // whose excess is its own).
+    static constexpr double CutMarginMs = 20;
+    static constexpr int CutWindowTicks = 30;
 
     // `clock` null: the steady clock.
     explicit TEmulationPace(std::shared_ptr<TTimerClock> clock = nullptr);
@@ -103,12 +113,10 @@ class TEmulationPace {
     // most a slice (0 still runs one instruction).
     static std::int32_t Piece(std::int64_t remaining);
 
-    // A stream not seen before gets the aim as its start level before any
-    // sound reaches it.
-    void AttachSound(platform::SoundStream& stream);
-    // Before a tick's slices, which run `budget` T-states: a run dry the
-    // server told of grows the aim; after a stop, or when the tick cannot
-    // bring the queue back, what the queue lacks of the aim is made up.
+    // Before a tick's slices, which run `budget` T-states: a queue not yet
+    // started is started at the aim; a run dry the server told of grows the
+    // aim; after a stop, a run dry or when the tick cannot bring the queue
+    // back, what the queue lacks of the aim is made up.
     void PrepareSound(platform::SoundStream& stream, std::int64_t budget);
     // After a tick's slices: keeps the server's queue on its target.
     void KeepSound(platform::SoundStream& stream);
@@ -129,6 +137,12 @@ class TEmulationPace {
         // The runs dry the server told of (each grew the aim), and the last one.
         std::uint64_t RunsDry = 0;
         double LastMissingMs = 0; // how far behind the queue was when told (0: back already)
+        // The cuts of sound that gathered beyond the target, and the last one.
+        std::uint64_t Cuts = 0;
+        double CutMs = 0, LastCutMs = 0;
+        // The server's queue at the last look (0: no server), and the
+        // queues started since the program began.
+        std::uint64_t Queue = 0, QueuesStarted = 0;
     };
     const TFigures& Figures() const { return figures_; }
     // The T-states the machine ran since the last call, as the driver counts them.
@@ -149,15 +163,24 @@ class TEmulationPace {
     bool soundFresh_ = true;               // no sound prepared since Start
     TFigures figures_;
 
-    // The server told of a run dry (its count now `underruns`): the aim
-    // grows by `missingMs` and the margin (a step at most).
-    void Grow(platform::SoundStream& stream, std::uint64_t underruns, double missingMs);
+    // A stream not seen before: its queue is yet to be started.
+    void AttachSound(platform::SoundStream& stream);
+    // A queue of the server's not seen before: the stream starts it at the aim.
+    void StartQueue(platform::SoundStream& stream, const platform::SoundQueueLevel& level);
+    // The server told of a run dry: the aim grows by what is missing now and
+    // the margin (a step at most).
+    void Grow(const platform::SoundQueueLevel& level);
+    // Cuts what stood beyond the target over the window.
+    void CutExcess(platform::SoundStream& stream, double queuedMs);
 
     // The sound's rule.
     double targetMs_ = MinTargetMs, aimMs_ = MinTargetMs;
     std::uint64_t repeated_ = 0;  // the stream's count of samples added, as taken in
-    std::uint64_t underruns_ = 0; // the server's count, as taken in
+    std::uint64_t underruns_ = 0; // the server's count for this queue, as taken in
     time_point quietSince_{}, lastSound_{};
-    std::uint64_t attached_ = 0; // the stream's Id
-    double offTargetMs_ = 0;     // the queue's distance from the target, smoothed over ticks
+    std::uint64_t attached_ = 0;     // the stream's Id
+    std::uint64_t queue_ = 0;        // the server's queue the stream started
+    double offTargetMs_ = 0;         // the queue's distance from the target, smoothed over ticks
+    double leastMs_ = 0, sumMs_ = 0; // the least queue of the cut's window so far, and their sum
+    int windowTicks_ = 0;            // readings in the cut's window so far
 };

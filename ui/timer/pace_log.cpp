@@ -19,31 +19,46 @@ TPaceLog::~TPaceLog() {
     if (OwnFile) std::fclose(File);
 }
 
+void TPaceLog::Begin(const char* kind) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(File, "%s at=%lld.%03ld", kind, static_cast<long long>(now.tv_sec), now.tv_nsec / 1'000'000);
+}
+
 void TPaceLog::Tick(TEmulationPace& pace) {
     if (!File) return;
     const TEmulationPace::TFigures& f = pace.Figures();
+    if (f.Queue != LastQueue) {
+        LastQueue = f.Queue;
+        Begin("queue");
+        std::fprintf(File, " id=%llu\n", static_cast<unsigned long long>(f.Queue));
+    }
     if (f.RunsDry != LastRunsDry) {
         LastRunsDry = f.RunsDry;
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        std::fprintf(File,
-                     "sound: the queue ran dry at %lld.%03ld, %.1f ms behind when told; the aim %.1f ms\n",
-                     static_cast<long long>(now.tv_sec), now.tv_nsec / 1'000'000, f.LastMissingMs, f.AimMs);
-        std::fflush(File);
+        Begin("run_dry");
+        std::fprintf(File, " missing_ms=%.1f aim_ms=%.1f\n", f.LastMissingMs, f.AimMs);
     }
+    if (f.Cuts != LastCuts) {
+        LastCuts = f.Cuts;
+        Begin("cut");
+        std::fprintf(File, " ms=%.1f target_ms=%.1f\n", f.LastCutMs, f.TargetMs);
+    }
+    std::fflush(File);
     if (f.Wall < LastWall) LastWall = LastDropped = {}, LastTStates = 0; // run again since the last line
     const TEmulationPace::Ms span = f.Wall - LastWall;
     if (span < std::chrono::seconds(1)) return;
     const double rate = double(f.TStates - LastTStates) / std::chrono::duration<double>(span).count();
-    std::fprintf(File,
-                 "pace: %.0f T-states per second of wall time over %.0f ms (%.4f of real time), "
-                 "longest between ticks %.1f ms, given up %.1f ms; "
-                 "sound queued %.1f ms (least %.1f, mean %.1f, most %.1f), target %.1f ms (aim %.1f), "
-                 "%.1f ms in the device, %llu underruns\n",
-                 rate, span.count(), rate / TEmulationPace::TStatesPerSecond, f.LongestBetweenTicks.count(),
-                 (f.Dropped - LastDropped).count(), f.QueuedMs, f.QueuedMinMs,
-                 f.QueuedCount ? f.QueuedSumMs / double(f.QueuedCount) : 0.0, f.QueuedMaxMs, f.TargetMs,
-                 f.AimMs, f.DeviceMs, static_cast<unsigned long long>(f.Underruns));
+    Begin("pace");
+    std::fprintf(
+        File,
+        " span_ms=%.0f tstates_per_second=%.0f real_time=%.4f longest_between_ticks_ms=%.1f"
+        " given_up_ms=%.1f queued_ms=%.1f least_ms=%.1f mean_ms=%.1f most_ms=%.1f target_ms=%.1f"
+        " aim_ms=%.1f device_ms=%.1f underruns=%llu runs_dry=%llu cuts=%llu cut_ms=%.1f queue=%llu\n",
+        span.count(), rate, rate / TEmulationPace::TStatesPerSecond, f.LongestBetweenTicks.count(),
+        (f.Dropped - LastDropped).count(), f.QueuedMs, f.QueuedMinMs,
+        f.QueuedCount ? f.QueuedSumMs / double(f.QueuedCount) : 0.0, f.QueuedMaxMs, f.TargetMs, f.AimMs,
+        f.DeviceMs, static_cast<unsigned long long>(f.Underruns), static_cast<unsigned long long>(f.RunsDry),
+        static_cast<unsigned long long>(f.Cuts), f.CutMs, static_cast<unsigned long long>(f.Queue));
     std::fflush(File);
     LastTStates = f.TStates;
     LastWall = f.Wall;

@@ -1,12 +1,20 @@
-// The emulation's pace written out once a second of wall time, for whoever
-// runs the program to watch it keep time (its end-to-end checks among them):
-// where the environment's QJ47R_PACE_LOG names a file (or "-" for stderr),
-// each line tells the T-states run per second of wall time, the longest time
-// between two ticks, machine time given up, and the sound queued in the
-// server (its least, mean and most over the second, the target and the aim
-// it rises to, what waits in the server's device buffer besides, and the
-// times the queue ran dry); and at once a line for each run dry the pace
-// met, with the wall-clock time.
+// The emulation's pace written out for whoever runs the program to watch it
+// keep time (its end-to-end checks among them): where the environment's
+// QJ47R_PACE_LOG names a file (or "-" for stderr), one line an event, each a
+// kind and then name=value fields, `at` the wall-clock time in seconds:
+//
+//   pace at= span_ms= tstates_per_second= real_time= longest_between_ticks_ms=
+//        given_up_ms= queued_ms= least_ms= mean_ms= most_ms= target_ms= aim_ms=
+//        device_ms= underruns= runs_dry= cuts= cut_ms= queue=
+//     once a second of wall time: the T-states run per second, the longest
+//     time between two ticks, machine time given up, the sound queued in the
+//     server after the last tick (and its least, mean and most over the
+//     second), its target and the aim the target rises to, what waits in the
+//     server's device buffer besides, and the counts so far;
+//   run_dry at= missing_ms= aim_ms=    the server told of its queue running dry
+//   cut at= ms= target_ms=             sound that gathered beyond the target cut
+//   queue at= id=                      the server's queue changed: 0 when there
+//                                      is no server, a new number for a new queue
 #pragma once
 
 #include "ui/timer/emulation_pace.h"
@@ -21,14 +29,18 @@ class TPaceLog {
     TPaceLog(const TPaceLog&) = delete;
     TPaceLog& operator=(const TPaceLog&) = delete;
 
-    // After a tick: a line when a second has passed since the last one.
+    // After a tick: a line for each event since the last, and the second's
+    // line when a second has passed since the last one.
     void Tick(TEmulationPace& pace);
 
   private:
+    // Starts a line of `kind` with the wall-clock time.
+    void Begin(const char* kind);
+
     std::FILE* File = nullptr;
     bool OwnFile = false;
     // The figures at the last line; the pace's figures restart at each Run.
     std::int64_t LastTStates = 0;
     TEmulationPace::Ms LastWall{}, LastDropped{};
-    std::uint64_t LastRunsDry = 0;
+    std::uint64_t LastRunsDry = 0, LastCuts = 0, LastQueue = 0;
 };

@@ -1,11 +1,12 @@
 // The emulation's pace on a clock the test moves: how much machine time a tick
 // runs (the wall time since the last, exactly, with a limit), and how it keeps
-// the sound server's queue on its target: the start level it sets, the aim
-// growing by what was missing when the server tells of a run dry and coming
+// the sound server's queue on its target: each new queue of the server's
+// started at the aim, the aim growing by what was missing when the server
+// tells of a run dry (the queue rejoining at it while still dry) and coming
 // back after a quiet stretch, the target following the queue up to it, the
 // queue made up with silence after a stop or a hold-up beyond the catch-up
 // limit, silent stretches and the rate adjusted by the distance from the
-// target, and the excess of a machine faster than real time dropped.
+// target, and what stood beyond the target cut.
 #include "ui/timer/emulation_pace.h"
 
 #include "fixtures/manual_clock.h"
@@ -26,16 +27,29 @@ class ScriptedOutput : public platform::SoundOutput {
   public:
     void Write(const std::int16_t*, std::size_t count) override { Written += count; }
     platform::SoundQueueLevel Level() override { return Now; }
-    void SetStartLevel(double ms) override { StartLevel = ms; }
+    void Start() override { ++Starts; }
     void Hold(bool) override {}
 
-    platform::SoundQueueLevel Now{true, 0, 0, 0, true};
-    double StartLevel = -1;
+    platform::SoundQueueLevel Now{1, true, 0, 0, 0, true};
+    int Starts = 0;
     std::size_t Written = 0;
 };
 
 class PaceTest : public ::testing::Test {
   protected:
+    // The first tick finds the server's queue (number `queue`) and starts it
+    // at the aim: the stream holds the sound until that much has gathered.
+    void StartQueue(std::uint64_t queue = 1) {
+        Output->Now.Queue = queue;
+        Output->Now.Underruns = 0;
+        const int starts = Output->Starts;
+        Pace.PrepareSound(Stream, Budget(10));
+        ASSERT_TRUE(Stream.Starting());
+        HandSilence(Samples(Pace.Figures().AimMs));
+        ASSERT_EQ(Output->Starts, starts + 1);
+        ASSERT_FALSE(Stream.Starting());
+    }
+    static std::size_t Samples(double ms) { return static_cast<std::size_t>(std::lround(ms * 64)); }
     // One tick of 10 ms with the queue at `queuedMs`.
     void SoundTick(double queuedMs) {
         Clock->Advance(10ms);
@@ -110,61 +124,89 @@ TEST_F(PaceTest, APieceIsAtMostASlice) {
     EXPECT_EQ(TEmulationPace::Piece(1'680'000), 80000);
 }
 
+// Each queue the server makes is started at the aim as the first tick finds
+// it: the stream holds the sound until the aim has gathered. Without a server
+// nothing is asked of the stream, and the machine's sound goes nowhere; a
+// server back with a new queue has it started afresh, at the aim as it has
+// grown, its own count of runs dry taken as it is.
+TEST_F(PaceTest, EachQueueOfTheServersIsStartedAtTheAim) {
+    Output->Now.Queue = 0;
+    for (int i = 0; i < 5; ++i)
+        FullTick(0, 0, 0);
+    EXPECT_EQ(Output->Starts, 0);
+    EXPECT_EQ(Output->Written, 0u) << "no sound before a start";
+    EXPECT_EQ(Pace.Figures().Queue, 0u);
+
+    StartQueue(1);
+    EXPECT_EQ(Output->Written, 64u * 70);
+    EXPECT_EQ(Pace.Figures().QueuesStarted, 1u);
+    FullTick(-20, 1, 95, 30); // a run dry: the aim grows to 95
+    EXPECT_EQ(Pace.Figures().AimMs, 95);
+
+    // The server goes: the machine runs on in silence, and nothing is put in.
+    Output->Now.Queue = 0;
+    const std::uint64_t padded = Stream.Totals().Padded, written = Output->Written;
+    for (int i = 0; i < 5; ++i)
+        FullTick(0, 0, 0);
+    EXPECT_EQ(Stream.Totals().Padded, padded);
+    EXPECT_EQ(Output->Written - written, 5u * 640u) << "written into the void";
+    EXPECT_EQ(Pace.Figures().Queue, 0u);
+
+    // Back with a new queue that counts its runs dry from 0.
+    StartQueue(2);
+    EXPECT_EQ(Pace.Figures().QueuesStarted, 2u);
+    EXPECT_EQ(Output->Written - written, 5u * 640u + 64u * 95) << "the grown aim starts it";
+    EXPECT_EQ(Pace.Figures().TargetMs, 95);
+    EXPECT_EQ(FullTick(95, 0, 95), 0u);
+    EXPECT_EQ(Pace.Figures().RunsDry, 1u) << "no run dry in the new queue's count";
+}
+
 // The server telling of a run dry grows the aim by what was missing and a
 // margin, a step at most, up to the most (what the pace reckons alone is not a
-// run dry); the target rises to it by what the stream adds to the queue, here
-// in silence a step a tick. After a quiet stretch the aim comes back down
-// slowly, and the target with it.
-TEST_F(PaceTest, TheAimGrowsByWhatWasMissingWhenTheServerTellsOfARunDryAndTheTargetFollowsTheQueue) {
-    Pace.AttachSound(Stream);
-    EXPECT_EQ(Output->StartLevel, 70);
-    HandSilence(64 * 70);
+// run dry). Told while the queue is still dry, the sound has broken off: it
+// rejoins at the grown aim at once, silence making up what the queue lacks.
+// Told once the queue is back, the target rises to the aim by what the stream
+// adds to the queue, here in silence a step a tick. After a quiet stretch the
+// aim comes back down slowly, and the target with it.
+TEST_F(PaceTest, TheAimGrowsByWhatWasMissingAndTheQueueRejoinsAtItWhileStillDry) {
+    StartQueue();
     FullTick(60, 0, 70);
     FullTick(-25, 0, 70, 95);
     EXPECT_EQ(Pace.Figures().AimMs, 70) << "behind, but not told";
-    FullTick(-25, 1, 70, 95);
+    EXPECT_EQ(FullTick(-25, 1, 100, 35), 64u * 90) << "100 and 25 behind, less 35 to come";
     EXPECT_EQ(Pace.Figures().AimMs, 100) << "told: 25 ms missing and 5 more";
-    EXPECT_EQ(Output->StartLevel, 100);
-    EXPECT_EQ(Pace.Figures().TargetMs, 70) << "the queue has yet to grow";
-    for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(Pace.Figures().TargetMs, 100) << "rejoined at the aim";
+
+    EXPECT_EQ(FullTick(40, 2, 50), 0u) << "told once the queue is back: nothing put in";
+    EXPECT_EQ(Pace.Figures().AimMs, 105) << "the margin";
+    EXPECT_EQ(Pace.Figures().TargetMs, 100) << "the queue has yet to grow";
+    for (int i = 0; i < 2; ++i) {
         const double queued = Pace.Figures().TargetMs;
-        EXPECT_EQ(FullTick(queued, 1, queued), 0u) << "no silence put in";
+        EXPECT_EQ(FullTick(queued, 2, queued), 0u) << "no silence put in";
     }
-    EXPECT_NEAR(Pace.Figures().TargetMs, 100, 0.01) << "grown in silence, 5 ms a tick";
-    FullTick(40, 2, 50);
-    EXPECT_EQ(Pace.Figures().AimMs, 105) << "told of one the queue is back from: the margin";
-    FullTick(-3, 3, 105, 110);
-    EXPECT_EQ(Pace.Figures().AimMs, 113);
-    for (std::uint64_t dry = 4; dry <= 12; ++dry)
-        FullTick(-100, dry, 100, 210);
+    EXPECT_NEAR(Pace.Figures().TargetMs, 105, 0.01) << "grown in silence, 5 ms a tick";
+
+    // A hold-up of 300 ms: a step of 100 at most.
+    EXPECT_EQ(FullTick(-200, 3, 205, 210), 64u * 195) << "205 and 200 behind, less 210 to come";
+    EXPECT_EQ(Pace.Figures().AimMs, 205);
+    for (std::uint64_t dry = 4; dry <= 6; ++dry)
+        FullTick(-100, dry, 250, 210);
     EXPECT_EQ(Pace.Figures().AimMs, TEmulationPace::MaxTargetMs);
-    EXPECT_EQ(Output->StartLevel, 250);
-    EXPECT_EQ(Pace.Figures().RunsDry, 12u);
-    for (int i = 0; i < 40; ++i) {
-        const double queued = Pace.Figures().TargetMs;
-        FullTick(queued, 12, queued);
-    }
+    EXPECT_EQ(Pace.Figures().RunsDry, 6u);
     EXPECT_NEAR(Pace.Figures().TargetMs, 250, 0.01);
 
     // Quiet for the stretch: no change yet; then 0.4 ms a second.
-    for (int i = 0; i < 2561; ++i)
+    for (int i = 0; i < 2998; ++i)
         SoundTick(250);
     EXPECT_EQ(Pace.Figures().AimMs, 250);
-    for (int i = 0; i < 5400; ++i) // 80 s since the last run dry
+    for (int i = 0; i < 5000; ++i) // 80 s since the last run dry
         SoundTick(250);
     EXPECT_NEAR(Pace.Figures().AimMs, 230, 0.1);
     EXPECT_NEAR(Pace.Figures().TargetMs, 230, 0.1);
-    EXPECT_EQ(Output->StartLevel, 230) << "whole milliseconds";
     for (int i = 0; i < 41000; ++i)
         SoundTick(70);
     EXPECT_EQ(Pace.Figures().AimMs, TEmulationPace::MinTargetMs);
     EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MinTargetMs);
-
-    // A new stream of a new machine starts from the target as it is.
-    auto other = std::make_shared<ScriptedOutput>();
-    platform::SoundStream next(other, 64000);
-    Pace.AttachSound(next);
-    EXPECT_EQ(other->StartLevel, 70);
 }
 
 // A stop loses the queue what played between the last tick and the stop, or
@@ -172,8 +214,7 @@ TEST_F(PaceTest, TheAimGrowsByWhatWasMissingWhenTheServerTellsOfARunDryAndTheTar
 // lacks of the aim, once; so does a tick whose catch-up cannot bring the
 // queue back to half its target.
 TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) {
-    Pace.AttachSound(Stream);
-    HandSilence(64 * 70); // started
+    StartQueue();
     Pace.Start();
     Output->Now.QueuedMs = 40;
     Pace.PrepareSound(Stream, Budget(10));
@@ -181,27 +222,27 @@ TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) 
     Pace.PrepareSound(Stream, Budget(10));
     EXPECT_EQ(HandSilence(640), 640u);
 
-    // Stopped while dry, run again: the target grows, and the silence before
-    // the first sound, its first 40 ms dropped by the server, starts the
-    // queue at the target.
+    // Stopped while dry, run again: the aim grows, and the silence before the
+    // first sound, its first 40 ms dropped by the server, starts the queue at
+    // the aim.
     Pace.Start();
     Output->Now.QueuedMs = -40;
     Output->Now.Underruns = 1;
     Pace.PrepareSound(Stream, Budget(10));
-    EXPECT_EQ(Pace.Figures().AimMs, 100);
-    EXPECT_EQ(HandSilence(640), 640u + 64u * 130) << "100 and 40 behind less 10 to come";
+    EXPECT_EQ(Pace.Figures().AimMs, 115);
+    EXPECT_EQ(HandSilence(640), 640u + 64u * 145) << "115 and 40 behind less 10 to come";
 
     // A tick whose catch-up cannot bring the queue back to half its target
     // (after a hold-up beyond the catch-up limit the server is ahead of every
     // write): it is restored.
-    Output->Now.QueuedMs = 45;
+    Output->Now.QueuedMs = 50;
     std::uint64_t padded = Stream.Totals().Padded;
     Pace.PrepareSound(Stream, Budget(10));
-    EXPECT_EQ(Stream.Totals().Padded - padded, 0u) << "55 ms with this tick's: more than half";
+    EXPECT_EQ(Stream.Totals().Padded - padded, 0u) << "60 ms with this tick's: more than half";
     Output->Now.QueuedMs = -200;
     padded = Stream.Totals().Padded;
     Pace.PrepareSound(Stream, Budget(400)); // 210 ms made up
-    EXPECT_EQ(Stream.Totals().Padded - padded, 64u * 90) << "100 and 200 behind less 210 to come";
+    EXPECT_EQ(Stream.Totals().Padded - padded, 64u * 105) << "115 and 200 behind less 210 to come";
 
     // A thread held up between the budget and the look at the queue: the
     // next tick makes that time up, and nothing is put in.
@@ -235,6 +276,7 @@ TEST_F(PaceTest, TheQueueIsBroughtToItsTargetInSilenceAndByTheRate) {
         SCOPED_TRACE(c.what);
         TEmulationPace pace(Clock);
         platform::SoundStream stream(Output, 64000);
+        pace.PrepareSound(stream, 0); // starts the queue
         Output->Now.Playing = c.playing;
         Output->Now.QueuedMs = c.queuedMs;
         for (int i = 0; i < 100; ++i) { // a second, for the rate to settle
@@ -244,28 +286,41 @@ TEST_F(PaceTest, TheQueueIsBroughtToItsTargetInSilenceAndByTheRate) {
         EXPECT_EQ(stream.StretchAdjust(), c.stretch);
         EXPECT_EQ(stream.RateAdjust() > 0 ? 1 : stream.RateAdjust() < 0 ? -1 : 0, c.rateSign);
         EXPECT_LE(std::abs(stream.RateAdjust()), platform::SoundStream::MaxRateAdjust);
+        EXPECT_EQ(pace.Figures().Cuts, 0u);
     }
 }
 
-// A machine run faster than real time by hand makes more sound than plays:
-// beyond the target by more than the overrun, the excess goes at once. At real
-// time a queue as far over (after the catch-up of a long hold-up) is played
-// whole, its silences shortened.
-TEST_F(PaceTest, TheExcessOfAMachineFasterThanRealTimeIsDroppedAtOnce) {
-    Pace.AttachSound(Stream);
-    EXPECT_EQ(HandSilence(64 * 70), 64u * 70) << "the start level";
-    Clock->Advance(10ms);
-    Pace.AutomaticBudget(0, 0);
-    SoundTick(70 + TEmulationPace::OverrunMs + 130);
-    EXPECT_EQ(HandSilence(640), 320u) << "at real time nothing is dropped but in silence";
+// Sound that gathered beyond the target (the server read late) is cut, back
+// to the target on average, once the least of a window of readings stood
+// beyond it by more than the margin;
+// while the machine runs faster than real time, at once. A queue over by the
+// margin or less, or over only for a while, is left to the stretches and the
+// rate.
+TEST_F(PaceTest, WhatStoodBeyondTheTargetForAWindowIsCut) {
+    StartQueue();
+    const int window = TEmulationPace::CutWindowTicks;
+    for (int i = 0; i < window; ++i)
+        FullTick(90, 0, 90);
+    EXPECT_EQ(Pace.Figures().Cuts, 0u) << "20 ms over: within the margin";
+    for (int i = 0; i < window; ++i)
+        FullTick(200, 0, i == 7 ? 70 : 200);
+    EXPECT_EQ(Pace.Figures().Cuts, 0u) << "over only for a while";
 
+    const std::uint64_t cut = Stream.Totals().Cut;
+    for (int i = 0; i < window; ++i)
+        FullTick(130, 0, 130 + (i % 3) * 10);
+    EXPECT_EQ(Pace.Figures().Cuts, 1u);
+    EXPECT_NEAR(Pace.Figures().LastCutMs, 70, 0.01) << "the window's mean less the target";
+    EXPECT_EQ(Stream.CutPending(), 64u * 70) << "cut from what comes next";
+    EXPECT_EQ(HandSilence(64 * 70), 0u);
+    EXPECT_EQ(Stream.Totals().Cut - cut, 64u * 70) << "from the silence that came";
+
+    // Twice as fast as real time by hand: the excess goes at once.
     Clock->Advance(10ms);
-    Pace.ManualBudget(80001); // faster than real time
-    SoundTick(70 + TEmulationPace::OverrunMs - 1);
-    EXPECT_EQ(HandSilence(640), 320u) << "the silence goes on: every other sample goes";
-    SoundTick(70 + TEmulationPace::OverrunMs + 30);
-    EXPECT_EQ(HandSilence(64 * 130), 0u) << "130 ms dropped";
-    EXPECT_EQ(HandSilence(640), 640u);
+    Pace.ManualBudget(160000);
+    SoundTick(70 + TEmulationPace::CutMarginMs + 10);
+    EXPECT_EQ(Pace.Figures().Cuts, 2u);
+    EXPECT_EQ(Stream.CutPending(), 64u * 30);
 }
 
 } // namespace
