@@ -4,7 +4,8 @@
 PACKAGES := build-essential cmake ninja-build g++ clang libclang-rt-14-dev \
             qt6-base-dev libpulse-dev pkg-config libgl-dev libgtest-dev libbenchmark-dev z80asm \
             xvfb xdotool imagemagick fonts-dejavu-core xauth clang-format \
-            pulseaudio pulseaudio-utils openbox x11-utils x11-xserver-utils libxcb-xkb-dev
+            pulseaudio pulseaudio-utils openbox x11-utils x11-xserver-utils libxcb-xkb-dev \
+            qt6-wayland weston xwayland
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 

@@ -2,10 +2,11 @@
 #include "disc_manager/disc_form.h"
 #include "disc_manager/disc_manager_globals.h"
 #include "disc_manager/hex_form.h"
+#include "platform_qt/desktop_application.h"
 #include "platform_qt/guarded.h"
 
 int main(int argc, char** argv) {
-    platform_qt::GuardedApplication app(argc, argv);
+    platform_qt::DesktopApplication app(argc, argv);
     try {
         TDiscForm discForm;
         THexForm hexForm;

@@ -2,7 +2,8 @@
 # program's short name). Skips (exit 77) where Xvfb or the X tools are not
 # installed; runs the calling script again on a free virtual display of its
 # own (the first free from $QJ_E2E_SERVER_NUM on, when it is set), of the size
-# $E2E_SCREEN (1280x1024 when it is not set); provides
+# $E2E_SCREEN (1280x1024 when it is not set), unless E2E_OWN_DISPLAY is set
+# (below); provides
 # $work (a folder removed at the end, which also holds the run's HOME, XDG
 # folders and TMPDIR), $pid (the program under test, ended at
 # the end; so are the processes a script adds to $helpers), fail, which shows $work/$E2E_NAME.log and keeps $work/shot.png as
@@ -17,11 +18,15 @@ require_tools() {
         fi
     done
 }
-require_tools xvfb-run Xvfb xauth xdotool import convert
 
-if [ -z "${QJ_E2E_ON_XVFB:-}" ]; then
-    exec xvfb-run -a ${QJ_E2E_SERVER_NUM:+-n "$QJ_E2E_SERVER_NUM"} -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24 -nolisten tcp" \
-        env QJ_E2E_ON_XVFB=1 bash "$0" "$@"
+# A script that sets E2E_OWN_DISPLAY starts the display servers it needs
+# itself, and runs without Xvfb.
+if [ -z "${E2E_OWN_DISPLAY:-}" ]; then
+    require_tools xvfb-run Xvfb xauth xdotool import convert
+    if [ -z "${QJ_E2E_ON_XVFB:-}" ]; then
+        exec xvfb-run -a ${QJ_E2E_SERVER_NUM:+-n "$QJ_E2E_SERVER_NUM"} -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24 -nolisten tcp" \
+            env QJ_E2E_ON_XVFB=1 bash "$0" "$@"
+    fi
 fi
 
 work=$(mktemp -d)

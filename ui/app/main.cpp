@@ -8,6 +8,7 @@
 // line.
 #include "gfx/gfx_init.h"
 #include "machine/qj47r.h"
+#include "platform_qt/desktop_application.h"
 #include "platform_qt/guarded.h"
 #include "platform_qt/signal_action.h"
 #include "platform_qt/text_renderer.h"
@@ -32,7 +33,7 @@ void SaveAtExit() {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform_qt::GuardedApplication app(argc, argv);
+    platform_qt::DesktopApplication app(argc, argv);
     // Our own title, which Qt adds to no window caption.
     QApplication::setApplicationName(ApplicationTitle);
     // The main window's close ends the program, whatever other windows are open.
