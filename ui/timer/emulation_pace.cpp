@@ -144,17 +144,12 @@ void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t bu
 }
 
 void TEmulationPace::CutExcess(platform::SoundStream& stream, double queuedMs) {
-    leastMs_ = windowTicks_ ? std::min(leastMs_, queuedMs) : queuedMs;
     sumMs_ = windowTicks_ ? sumMs_ + queuedMs : queuedMs;
     // The machine's own excess (faster than real time) at once.
     if (++windowTicks_ < (rate_ > TStatesPerSecond ? 1 : CutWindowTicks)) return;
-    const double meanMs = sumMs_ / windowTicks_;
+    const double excessMs = sumMs_ / windowTicks_ - targetMs_;
     windowTicks_ = 0;
-    // Beyond the margin all the window long: the queue goes back to the
-    // target on average (its least would leave the server's reading in
-    // chunks in the queue).
-    if (leastMs_ - targetMs_ <= CutMarginMs) return;
-    const double excessMs = meanMs - targetMs_;
+    if (excessMs <= CutMarginMs) return;
     stream.Cut(Samples(stream, excessMs));
     ++figures_.Cuts;
     figures_.CutMs += excessMs;

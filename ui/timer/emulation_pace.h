@@ -25,11 +25,10 @@
 // - Only the machine's own sound is delay. Sound that gathered in the queue
 //   because the server read late (a sink that woke from suspend, cycles the
 //   server missed) or because the machine ran faster than real time is cut
-//   once the queue has stood above its target by more than CutMarginMs for a
-//   while (the least of CutWindowTicks readings, so that the server's
-//   reading in chunks does not count), back to the target on average: where
-//   the speaker is silent if that comes soon, else from one edge of the wave
-//   to another.
+//   once the queue has stood above its target by more than CutMarginMs on
+//   average over CutWindowTicks readings (so that the server's reading in
+//   chunks does not count), back to the target: where the speaker is silent
+//   if that comes soon, else from one edge of the wave to another.
 // - A hold-up longer than the queue runs it dry: the server plays silence for
 //   as long as the queue is empty and drops the late sound. When the server
 //   tells of it, the aim grows by what was missing and a margin (a step at
@@ -89,11 +88,12 @@ class TEmulationPace {
     static constexpr double RateWindowMs = 5;
     // A queue nearer its target than this is left as it is in silent stretches.
     static constexpr double StretchDeadBandMs = 2;
-    // A queue whose least over CutWindowTicks readings stood beyond the
-    // target by more than this has what it holds beyond the target on
-    // average cut (every tick while the machine runs faster than real time,
-    // whose excess is its own).
-    static constexpr double CutMarginMs = 20;
+    // A queue that stood beyond the target by more than this on average over
+    // CutWindowTicks readings has that excess cut (every tick while the
+    // machine runs faster than real time, whose excess is its own). The
+    // server's reading in chunks (a cycle of 21 ms on a desktop's graph)
+    // moves a single reading by half a chunk either way.
+    static constexpr double CutMarginMs = 15;
     static constexpr int CutWindowTicks = 30;
 
     // `clock` null: the steady clock.
@@ -178,9 +178,9 @@ class TEmulationPace {
     std::uint64_t repeated_ = 0;  // the stream's count of samples added, as taken in
     std::uint64_t underruns_ = 0; // the server's count for this queue, as taken in
     time_point quietSince_{}, lastSound_{};
-    std::uint64_t attached_ = 0;     // the stream's Id
-    std::uint64_t queue_ = 0;        // the server's queue the stream started
-    double offTargetMs_ = 0;         // the queue's distance from the target, smoothed over ticks
-    double leastMs_ = 0, sumMs_ = 0; // the least queue of the cut's window so far, and their sum
-    int windowTicks_ = 0;            // readings in the cut's window so far
+    std::uint64_t attached_ = 0; // the stream's Id
+    std::uint64_t queue_ = 0;    // the server's queue the stream started
+    double offTargetMs_ = 0;     // the queue's distance from the target, smoothed over ticks
+    double sumMs_ = 0;           // the queue's readings in the cut's window so far, summed
+    int windowTicks_ = 0;        // readings in the cut's window so far
 };

@@ -268,7 +268,7 @@ TEST_F(PaceTest, TheQueueIsBroughtToItsTargetInSilenceAndByTheRate) {
     const Case cases[] = {
         {"on target", 70, true, 0, 0},
         {"within the dead band", 71.5, true, 0, 1},
-        {"20 ms over", 90, true, 1280, 1},
+        {"15 ms over", 85, true, 960, 1},
         {"10 ms under", 60, true, -640, -1},
         {"filling up to the start level", 20, false, 0, 0},
     };
@@ -290,9 +290,9 @@ TEST_F(PaceTest, TheQueueIsBroughtToItsTargetInSilenceAndByTheRate) {
     }
 }
 
-// Sound that gathered beyond the target (the server read late) is cut, back
-// to the target on average, once the least of a window of readings stood
-// beyond it by more than the margin;
+// Sound that gathered beyond the target (the server read late) is cut back to
+// the target once a window of readings stood beyond it on average by more
+// than the margin;
 // while the machine runs faster than real time, at once. A queue over by the
 // margin or less, or over only for a while, is left to the stretches and the
 // rate.
@@ -300,17 +300,17 @@ TEST_F(PaceTest, WhatStoodBeyondTheTargetForAWindowIsCut) {
     StartQueue();
     const int window = TEmulationPace::CutWindowTicks;
     for (int i = 0; i < window; ++i)
-        FullTick(90, 0, 90);
-    EXPECT_EQ(Pace.Figures().Cuts, 0u) << "20 ms over: within the margin";
+        FullTick(85, 0, 85);
+    EXPECT_EQ(Pace.Figures().Cuts, 0u) << "15 ms over: within the margin";
     for (int i = 0; i < window; ++i)
-        FullTick(200, 0, i == 7 ? 70 : 200);
+        FullTick(70, 0, i == 7 ? 200 : 70);
     EXPECT_EQ(Pace.Figures().Cuts, 0u) << "over only for a while";
 
     const std::uint64_t cut = Stream.Totals().Cut;
     for (int i = 0; i < window; ++i)
         FullTick(130, 0, 130 + (i % 3) * 10);
     EXPECT_EQ(Pace.Figures().Cuts, 1u);
-    EXPECT_NEAR(Pace.Figures().LastCutMs, 70, 0.01) << "the window's mean less the target";
+    EXPECT_NEAR(Pace.Figures().LastCutMs, 70, 0.01) << "the window's mean beyond the target";
     EXPECT_EQ(Stream.CutPending(), 64u * 70) << "cut from what comes next";
     EXPECT_EQ(HandSilence(64 * 70), 0u);
     EXPECT_EQ(Stream.Totals().Cut - cut, 64u * 70) << "from the silence that came";
@@ -320,7 +320,7 @@ TEST_F(PaceTest, WhatStoodBeyondTheTargetForAWindowIsCut) {
     Pace.ManualBudget(160000);
     SoundTick(70 + TEmulationPace::CutMarginMs + 10);
     EXPECT_EQ(Pace.Figures().Cuts, 2u);
-    EXPECT_EQ(Stream.CutPending(), 64u * 30);
+    EXPECT_EQ(Stream.CutPending(), 64u * 25);
 }
 
 } // namespace
