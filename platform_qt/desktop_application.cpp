@@ -6,27 +6,26 @@ namespace platform_qt {
 
 namespace {
 
-const char* const PLATFORM_VARIABLE = "QT_QPA_PLATFORM";
+const char* const PlatformVariable = "QT_QPA_PLATFORM";
 
 bool IsSet(const char* value) { return value && *value; }
 
 } // namespace
 
 TPreferredPlatforms::TPreferredPlatforms() {
-    const char* const value = std::getenv(PLATFORM_VARIABLE);
+    const char* const value = std::getenv(PlatformVariable);
     if (IsSet(value)) return;
     if (value) UserValue = value;
-    const char* const platforms =
-        IsSet(std::getenv("DISPLAY")) ? PLATFORMS_X11_FIRST : PLATFORMS_WAYLAND_FIRST;
-    Chosen = ::setenv(PLATFORM_VARIABLE, platforms, 1) == 0;
+    const char* const platforms = IsSet(std::getenv("DISPLAY")) ? PlatformsX11First : PlatformsWaylandFirst;
+    Chosen = ::setenv(PlatformVariable, platforms, 1) == 0;
 }
 
 TPreferredPlatforms::~TPreferredPlatforms() {
     if (!Chosen) return;
     if (UserValue)
-        ::setenv(PLATFORM_VARIABLE, UserValue->c_str(), 1);
+        ::setenv(PlatformVariable, UserValue->c_str(), 1);
     else
-        ::unsetenv(PLATFORM_VARIABLE);
+        ::unsetenv(PlatformVariable);
 }
 
 DesktopApplication::DesktopApplication(int& argc, char** argv)

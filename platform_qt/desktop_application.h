@@ -17,8 +17,8 @@ namespace platform_qt {
 // first where DISPLAY names an X server; Wayland first where it names none,
 // so that a Wayland desktop without Xwayland is not told at every start that
 // the X server could not be reached.
-inline constexpr const char* PLATFORMS_X11_FIRST = "xcb;wayland";
-inline constexpr const char* PLATFORMS_WAYLAND_FIRST = "wayland;xcb";
+inline constexpr const char* PlatformsX11First = "xcb;wayland";
+inline constexpr const char* PlatformsWaylandFirst = "wayland;xcb";
 
 // While the object lives, QT_QPA_PLATFORM names the list above, unless the
 // user set it to a platform (an empty value names none: Qt takes it as

@@ -1,40 +1,43 @@
-# The emulator's pace log (QJ47R_PACE_LOG, a line a second) judged, for an
-# end-to-end script, sourced after e2e_session.sh: the machine keeps
-# 8 million T-states a second of wall time within 1 %.
+# The emulator's pace log (QJ47R_PACE_LOG) read and judged, for an end-to-end
+# script, sourced after e2e_session.sh. Its lines are a kind and name=value
+# fields (ui/timer/pace_log.h): "pace" once a second, "run_dry", "cut" and
+# "queue" as they come.
 
-# The pace log's lines from line $1 on: each second's rate within 1 % where no
-# machine time was given up. Prints them (and the log's lines of the queue
-# running dry), then a summary on stderr: the least and most rate, and the
-# sound queued (least, mean, most).
-pace_from() {
-    awk -v from="$1" '
-        NR < from { next }
-        { print "  " $0 }
-        /^pace: / {
-            rate = $2; given = $0; sub(/.*given up /, "", given); sub(/ ms.*/, "", given)
-            least = $0; sub(/.*least /, "", least); sub(/,.*/, "", least)
-            mean = $0; sub(/.*mean /, "", mean); sub(/,.*/, "", mean)
-            most = $0; sub(/.*most /, "", most); sub(/\).*/, "", most)
-            rate += 0; given += 0; least += 0; mean += 0; most += 0
-            if (n++ == 0) { low = least; high = most; slow = rate; fast = rate }
-            if (least < low) low = least
-            if (most > high) high = most
-            if (rate < slow) slow = rate
-            if (rate > fast) fast = rate
-            sum += mean
-            if (given == 0 && (rate < 7920000 || rate > 8080000)) bad++
-        }
-        END {
-            printf "pace %d to %d T-states per second of wall time; sound queued %.1f ms (least %.1f, most %.1f)\n",
-                slow, fast, n ? sum / n : 0, low, high > "/dev/stderr"
-            exit (n == 0 || bad > 0)
+# The values of the field $2 in the lines of kind $1 from line $3 on (1 when
+# not given), one a line.
+pace_values() {
+    awk -v kind="$1" -v name="$2=" -v from="${3:-1}" '
+        NR >= from && $1 == kind {
+            for (i = 2; i <= NF; i++)
+                if (index($i, name) == 1) print substr($i, length(name) + 1)
         }' "$QJ47R_PACE_LOG"
 }
-# Fails unless the pace log's lines from line $1 on keep real time; prints them.
+# The lines of kind $1 from line $2 on (1 when not given), as they stand.
+pace_lines_of() { awk -v kind="$1" -v from="${2:-1}" 'NR >= from && $1 == kind' "$QJ47R_PACE_LOG"; }
+# The log's length in lines: where the lines of what comes next begin, less one.
+pace_length() { wc -l <"$QJ47R_PACE_LOG"; }
+
+# Fails unless every second of the pace log from line $1 on kept 8 million
+# T-states a second of wall time within 1 % where no machine time was given
+# up (the name of the stretch: $2); prints the log's lines and a summary.
 judge_pace() {
-    local summary status=0
-    summary=$(pace_from "$1" 2>&1 >"$work/$2.pace") || status=$?
-    cat "$work/$2.pace"
-    echo "$2: $summary"
-    [ "$status" = 0 ] || fail "$2: the machine did not keep 8 million T-states a second of wall time"
+    local verdict
+    sed "s/^/  /" <(tail -n +"$1" "$QJ47R_PACE_LOG")
+    verdict=$(awk -v from="$1" '
+        function field(name,   i) {
+            for (i = 2; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2) + 0
+            return -1
+        }
+        NR < from || $1 != "pace" { next }
+        {
+            rate = field("tstates_per_second")
+            if (n++ == 0 || rate < slow) slow = rate
+            if (n == 1 || rate > fast) fast = rate
+            if (field("given_up_ms") == 0 && (rate < 7920000 || rate > 8080000)) bad++
+        }
+        END {
+            printf "pace %d to %d T-states per second of wall time over %d seconds", slow, fast, n
+            exit (n == 0 || bad > 0)
+        }' "$QJ47R_PACE_LOG") || fail "$2: the machine did not keep 8 million T-states a second of wall time ($verdict)"
+    echo "$2: $verdict"
 }

@@ -75,7 +75,7 @@ start_run() {
     : >"$QJ47R_PACE_LOG"
     start_program env "${@:2}" "$QJ47R"
 }
-pace_lines() { [ "$(grep -c '^pace: ' "$QJ47R_PACE_LOG")" -ge "$1" ]; }
+pace_lines() { [ "$(pace_lines_of pace | wc -l)" -ge "$1" ]; }
 # Waits until the machine has run $1 whole seconds after the first.
 wait_running() {
     wait_until "$START_LIMIT" pace_lines $(($1 + 1)) || fail "the emulator did not run: $(cat "$QJ47R_PACE_LOG")"
@@ -123,7 +123,9 @@ stop_weston
 start_weston
 start_run wayland_only
 wait_running "$PACE_SECONDS"
-judge_pace 2 "Wayland only"
+# From the line after the first second's, the start's.
+first=$(grep -n -m 1 '^pace ' "$QJ47R_PACE_LOG" | cut -d: -f1)
+judge_pace $((first + 1)) "Wayland only"
 stop_run "Wayland only"
 stop_weston
 echo "PASS"
