@@ -27,10 +27,11 @@
 #   one channel at the sink's rate (FILE.times: when each part came); sets
 #   RECORDING_STARTED, the wall-clock time the recording's first sample was
 #   due at the sink (see recording_started), within 0.3 ms of the sink's own
-#   steady timeline. Start it once the clients under test play: on PipeWire a
-#   change of the quantum (a client coming or going) now and then shifts the
-#   sink's timeline, and so the time of the samples after it (by 16 ms, once
-#   in 10 runs, as a client of 10 ms came to a graph of 1024 samples). Needs
+#   steady timeline. On PipeWire that timeline now and then slips by a
+#   quantum, mostly as a client comes (once by 16 ms, as a client of 10 ms
+#   came to a graph of 1024 samples), and the samples after it are that much
+#   later: start a recording once the clients under test play. stop_recording
+#   sets RECORDING_SLIP_MS, the slip from the start to the end. Needs
 #   TIMED_RECORDING, the e2e_timed_recording program (./e2e_timed_recording,
 #   where CTest runs the scripts, when not set).
 # PipeWire's own measures (pw-top's, read from it in a terminal of tmux):
@@ -364,12 +365,20 @@ start_recording() {
     RECORDING_STARTED=$(recording_started "$recording_times" "$SINK_RATE")
 }
 
+# Sets RECORDING_SLIP_MS: how much later than RECORDING_STARTED has them the
+# sink took the samples at the recording's end (its timeline slipped: on
+# PipeWire a quantum now and then); tells it when more than 1 ms.
 stop_recording() {
+    local end
     [ -n "$recorder" ] || return
     kill -TERM "$recorder" 2>/dev/null
     wait "$recorder" 2>/dev/null
     forget_helper "$recorder"
     recorder=
+    end=$(recording_started "$recording_times" "$SINK_RATE" last) || return
+    RECORDING_SLIP_MS=$(awk -v a="$RECORDING_STARTED" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
+    awk -v slip="$RECORDING_SLIP_MS" 'BEGIN { exit !(slip > 1 || slip < -1) }' &&
+        echo "note: the sink's timeline slipped by $RECORDING_SLIP_MS ms during the recording $recording_times"
 }
 
 # The recording has $1 seconds of samples.
@@ -390,12 +399,15 @@ recorded_for() {
 # PipeWire's graph hands a quantum over one quantum before it is due (the
 # sink's timeline stays whatever the quantum: a read's samples).
 recording_started() {
-    awk -v rate="$2" -v seconds="$RECORDING_START_SECONDS" -v ahead="$([ "$sound_kind" = pipewire ] && echo 1 || echo 0)" '
-        before > seconds * rate * 2 { exit }
-        { t[++n] = $1 - before / (2 * rate) + ahead * ($2 - before) / (2 * rate); before = $2 }
+    awk -v rate="$2" -v seconds="$RECORDING_START_SECONDS" -v last="${3:-}" \
+        -v ahead="$([ "$sound_kind" = pipewire ] && echo 1 || echo 0)" '
+        { t[++n] = $1 - before / (2 * rate) + ahead * ($2 - before) / (2 * rate); from[n] = before; before = $2 }
         END {
-            if (!n) exit 1
-            for (i = 2; i <= n; i++) for (j = i; j > 1 && t[j - 1] > t[j]; j--) { x = t[j]; t[j] = t[j - 1]; t[j - 1] = x }
-            printf "%.6f\n", n % 2 ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2
+            # The reads of the first (or with $3 the last) seconds.
+            for (i = 1; i <= n; i++)
+                if (last ? from[i] >= before - seconds * rate * 2 : from[i] <= seconds * rate * 2) w[++m] = t[i]
+            if (!m) exit 1
+            for (i = 2; i <= m; i++) for (j = i; j > 1 && w[j - 1] > w[j]; j--) { x = w[j]; w[j] = w[j - 1]; w[j - 1] = x }
+            printf "%.6f\n", m % 2 ? w[(m + 1) / 2] : (w[m / 2] + w[m / 2 + 1]) / 2
         }' "$1"
 }
