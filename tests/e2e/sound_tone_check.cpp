@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         return queued;
     };
 
-    // In samples from the recording's start, between samples where the wave crosses between them.
+    // Where the tone starts and ends, in samples from the recording's start (between two, where it crosses).
     const double first = wave.FirstSounding(), last = wave.LastSounding();
     if (first >= last) {
         std::printf("FAIL: %.2f s recorded, all silent\n", wave.Size() / rate);
