@@ -1,12 +1,13 @@
 // Checks a recording of a steady square-wave tone as the sound server played
-// it: 16-bit mono samples at 64000 Hz as parec writes them. Over the tone,
-// less a quarter of a second at either end (at least SECONDS of it):
+// it: 16-bit mono samples at RATE as parec writes them, resampled or not (the
+// levels and edges as recording.h finds them). Over the tone, less a quarter
+// of a second at either end (at least SECONDS of it):
 // - gaps, a level held for more than one and a half half-periods: at most one,
 //   and at most 0.2 % of the samples lost in them;
 // - jumps, a period more than 2 % off away from any gap (sound skipped or
 //   played twice): none (where the queue ran dry, the server drops the late
 //   sound after the gap, so a period next to a gap is part of it);
-// - the pitch, over the periods without a gap: within 0.1 %.
+// - the pitch, from the edges of the periods without a gap: within 0.1 %.
 // With START (the recording's first sample as wall-clock seconds), HOLDUPS (a
 // hold-up probe's lines: start in wall-clock seconds, length in ms,
 // processor), STOPS (the test's own stops of the program: start and end in
@@ -21,20 +22,26 @@
 // sound breaks off only for the sound that was missing; but after a hold-up
 // beyond the emulator's catch-up limit (200 ms and a tick, less than the time
 // missed is made up) the queue starts afresh, and the gap may be longer.
-// Usage: e2e_sound_tone_check RECORDING.raw FREQUENCY_HZ SECONDS [START HOLDUPS STOPS DELAYS]
+// Exits 0 when the tone passes, 1 when it does not, 2 on bad arguments or a
+// recording that cannot be read.
+// Usage: e2e_sound_tone_check RECORDING.raw RATE FREQUENCY_HZ SECONDS [START HOLDUPS STOPS DELAYS]
+// (The form without RATE, that of the scripts written before it, reads 64000 Hz.)
+#include "recording.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr double Rate = 64000;
+// The rate of the recordings of the scripts that give none.
+constexpr double FormerRate = 64000;
 // Hold-ups this close count as one.
 constexpr double MeetSeconds = 0.002;
 // A gap may outlast the time the queue was empty by this much (where the
@@ -43,16 +50,12 @@ constexpr double GapSlackMs = 20;
 // The most the emulator makes up after a hold-up.
 constexpr double CatchUpLimitMs = 210;
 
-std::vector<std::int16_t> ReadSamples(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto lo = static_cast<std::uint8_t>(bytes[2 * i]);
-        const auto hi = static_cast<std::uint8_t>(bytes[2 * i + 1]);
-        samples[i] = static_cast<std::int16_t>(lo | (hi << 8));
-    }
-    return samples;
+// The number the whole of `text` gives; nothing when it is not one.
+std::optional<double> Number(const char* text) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 // Rows of numbers, as many as each line holds of `columns`.
@@ -115,20 +118,43 @@ std::vector<Interval> HoldUps(const char* holdUpsPath, const char* stopsPath) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 8) {
-        std::fprintf(stderr, "usage: %s RECORDING.raw FREQUENCY_HZ SECONDS [START HOLDUPS STOPS DELAYS]\n",
+    // Without RATE: the former form, of 64000 Hz recordings.
+    const bool former = argc == 4 || argc == 8;
+    if (argc != 5 && argc != 9 && !former) {
+        std::fprintf(stderr,
+                     "usage: %s RECORDING.raw RATE FREQUENCY_HZ SECONDS [START HOLDUPS STOPS DELAYS]\n",
                      argv[0]);
         return 2;
     }
-    const std::vector<std::int16_t> s = ReadSamples(argv[1]);
-    const double frequency = std::atof(argv[2]);
-    const double minSeconds = std::atof(argv[3]);
-    if (frequency <= 0) return 2;
-    const bool judgeHoldUps = argc == 8;
-    const double start = judgeHoldUps ? std::atof(argv[4]) : 0;
-    const std::vector<Interval> holdUps = judgeHoldUps ? HoldUps(argv[5], argv[6]) : std::vector<Interval>{};
+    std::vector<const char*> arg(argv, argv + argc);
+    if (former) arg.insert(arg.begin() + 2, nullptr); // RATE
+    const std::optional<double> rateGiven = former ? FormerRate : Number(arg[2]);
+    const std::optional<double> frequencyGiven = Number(arg[3]), secondsGiven = Number(arg[4]);
+    if (!rateGiven || *rateGiven <= 0 || !frequencyGiven || *frequencyGiven <= 0 ||
+        *frequencyGiven > *rateGiven / 2 || !secondsGiven) {
+        std::fprintf(
+            stderr,
+            "%s: RATE and FREQUENCY_HZ must be positive (FREQUENCY_HZ at most RATE / 2), SECONDS a number\n",
+            argv[0]);
+        return 2;
+    }
+    const double rate = *rateGiven, frequency = *frequencyGiven, minSeconds = *secondsGiven;
+    const std::optional<std::vector<std::int16_t>> samples = e2e::ReadRawSamples(argv[1]);
+    if (!samples) {
+        std::fprintf(stderr, "%s: cannot read %s as 16-bit samples\n", argv[0], argv[1]);
+        return 2;
+    }
+    const e2e::SquareWave wave(*samples, rate);
+    const bool judgeHoldUps = arg.size() == 9;
+    const std::optional<double> startGiven = judgeHoldUps ? Number(arg[5]) : 0.0;
+    if (!startGiven) {
+        std::fprintf(stderr, "%s: START must be wall-clock seconds\n", argv[0]);
+        return 2;
+    }
+    const double start = *startGiven;
+    const std::vector<Interval> holdUps = judgeHoldUps ? HoldUps(arg[6], arg[7]) : std::vector<Interval>{};
     const std::vector<std::vector<double>> delays =
-        judgeHoldUps ? ReadRows(argv[7], 4) : std::vector<std::vector<double>>{};
+        judgeHoldUps ? ReadRows(arg[8], 4) : std::vector<std::vector<double>>{};
     // The queue the server reported last before `at` (the first report when none).
     const auto queuedAt = [&delays](double at) {
         double queued = delays.empty() ? 0 : delays.front()[1];
@@ -137,40 +163,37 @@ int main(int argc, char** argv) {
         return queued;
     };
 
-    std::size_t first = 0, last = s.size();
-    while (first < s.size() && s[first] == 0)
-        ++first;
-    while (last > first && s[last - 1] == 0)
-        --last;
-    if (first == s.size()) {
-        std::printf("FAIL: %.2f s recorded, all silent\n", s.size() / Rate);
+    // Where the tone starts and ends, in samples from the recording's start (between two, where it crosses).
+    const double first = wave.FirstSounding(), last = wave.LastSounding();
+    if (first >= last) {
+        std::printf("FAIL: %.2f s recorded, all silent\n", wave.Size() / rate);
         return 1;
     }
-    const auto margin = static_cast<std::size_t>(Rate / 4);
+    const double margin = rate / 4;
     if (last - first < 2 * margin) {
-        std::printf("FAIL: the tone lasted only %.2f s\n", (last - first) / Rate);
+        std::printf("FAIL: the tone lasted only %.2f s\n", (last - first) / rate);
         return 1;
     }
-    const std::size_t begin = first + margin, end = last - margin;
-    const double seconds = (end - begin) / Rate;
+    const double begin = first + margin, end = last - margin;
+    const double seconds = (end - begin) / rate;
 
-    const double halfPeriod = Rate / (2 * frequency), period = Rate / frequency;
-    const auto longestRun = static_cast<std::size_t>(std::ceil(1.5 * halfPeriod));
-    const auto nearGap = static_cast<std::size_t>(Rate / 10); // a jump this soon after a gap is part of it
-    std::size_t gaps = 0, excused = 0, lost = 0, excusedLost = 0, jumps = 0, gapJumps = 0;
-    std::size_t gapEnd = 0;                     // where the last gap ended
-    std::size_t periods = 0, periodSamples = 0; // periods without a gap, and their length
-    std::size_t run = 1, lastEdge = 0;
+    const double halfPeriod = rate / (2 * frequency), period = rate / frequency;
+    const double nearGap = rate / 10; // a jump this soon after a gap is part of it
+    std::size_t gaps = 0, excused = 0, jumps = 0, gapJumps = 0;
+    double lost = 0, excusedLost = 0; // samples
+    std::optional<double> gapEnd;     // where the last gap ended
+    std::size_t periods = 0;          // periods without a gap
+    double periodSamples = 0;         // and their length
+    std::optional<double> lastEdge;   // the last edge into the sounding level
     bool gapSinceEdge = false;
-    for (std::size_t i = begin + 1; i < end; ++i) {
-        if (s[i] == s[i - 1]) {
-            ++run;
-            continue;
-        }
-        if (run > longestRun) {
-            // A gap: the level held from i - run to i.
-            const std::size_t missing = run - static_cast<std::size_t>(std::lround(halfPeriod));
-            const double at = start + double(i - run) / Rate, missingMs = 1000.0 * double(missing) / Rate;
+    const std::vector<e2e::Run> runs = wave.Runs(begin, end);
+    // Each run but the last, which the end cuts, ends at an edge.
+    for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+        const e2e::Run& run = runs[r];
+        const double edge = run.To;
+        if (e2e::IsGap(run, halfPeriod)) {
+            const double missing = run.Length() - halfPeriod;
+            const double at = start + run.From / rate, missingMs = 1000.0 * missing / rate;
             const Interval* cause = nullptr;
             for (const Interval& h : holdUps)
                 if (h.From >= at - 1.0 && h.From <= at + 0.1 && h.Ms() > queuedAt(h.From) &&
@@ -181,38 +204,37 @@ int main(int argc, char** argv) {
             const bool excuse = cause && (afresh || missingMs <= emptyMs + GapSlackMs);
             ++(excuse ? excused : gaps);
             (excuse ? excusedLost : lost) += missing;
-            std::printf("gap of %.1f ms at %.3f s", missingMs, double(i - run - first) / Rate);
+            std::printf("gap of %.1f ms at %.3f s", missingMs, (run.From - first) / rate);
             if (cause)
                 std::printf(", after a hold-up of %.1f ms with %.1f ms queued%s\n", cause->Ms(),
                             queuedAt(cause->From), excuse ? "" : ": longer than the queue was empty");
             else
                 std::printf("\n");
             gapSinceEdge = true;
-            gapEnd = i;
+            gapEnd = edge;
         }
-        run = 1;
-        if (s[i - 1] != 0) continue; // a rising edge ends a period
-        if (lastEdge != 0) {
-            const std::size_t length = i - lastEdge;
+        if (run.Sounding) continue; // an edge into the sounding level ends a period
+        if (lastEdge) {
+            const double length = edge - *lastEdge;
             if (!gapSinceEdge) {
                 ++periods;
                 periodSamples += length;
-                if (std::fabs(double(length) - period) > 0.02 * period) {
-                    const bool afterGap = gapEnd != 0 && i <= gapEnd + nearGap;
+                if (std::fabs(length - period) > 0.02 * period) {
+                    const bool afterGap = gapEnd && edge <= *gapEnd + nearGap;
                     if (!afterGap && jumps < 5)
-                        std::printf("a period of %zu samples at %.3f s\n", length, double(i - first) / Rate);
+                        std::printf("a period of %.1f samples at %.3f s\n", length, (edge - first) / rate);
                     ++(afterGap ? gapJumps : jumps);
                 }
             }
         }
-        lastEdge = i;
+        lastEdge = edge;
         gapSinceEdge = false;
     }
-    const double measured = periodSamples ? double(periods) * Rate / double(periodSamples) : 0;
+    const double measured = periodSamples > 0 ? double(periods) * rate / periodSamples : 0;
     const double error = measured / frequency - 1;
-    const double lostShare = double(lost) / double(end - begin);
+    const double lostShare = lost / (end - begin);
     std::printf("tone of %.2f s checked: %.3f Hz (%+.3f %%) over %zu whole periods; %zu gaps (%.3f %% of the "
-                "samples), %zu more after hold-ups longer than the queue (%zu samples); %zu periods more "
+                "samples), %zu more after hold-ups longer than the queue (%.0f samples); %zu periods more "
                 "than 2 %% off (and %zu right after gaps)\n",
                 seconds, measured, 100 * error, periods, gaps, 100 * lostShare, excused, excusedLost, jumps,
                 gapJumps);

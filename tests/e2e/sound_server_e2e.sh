@@ -1,0 +1,114 @@
+#!/bin/bash
+# The sound tests' harness on its own, with no emulator: first the delay
+# program on a made-up recording; then a private server of KIND started in
+# MODE (sound_server.sh) plays a square tone of 1230.769 Hz (0 and -24576,
+# 64000 Hz mono, through pacat with a latency of $PLAYER_MS ms): recorded for
+# 3 s, it keeps its pitch within 0.1 % with no gap; the player stopped for
+# longer than it queues, its tone stops within the latency it asked for and
+# two of the sink's blocks, no sooner than a quarter of that latency; the server
+# restarted, a new player's tone is recorded again. On PipeWire it prints the
+# graph's quantum, the player's node.latency and the errors pw-top counted for
+# it.
+# Usage: sound_server_e2e.sh KIND MODE E2E_SQUARE_TONE E2E_TIMED_RECORDING E2E_SOUND_TONE_CHECK E2E_SOUND_OUTSIDE_DELAY
+# Exits 77 (skipped) when Xvfb, the X tools or the server's programs are not installed.
+set -u
+KIND=$1
+MODE=$2
+SQUARE_TONE=$(realpath "$3")
+export TIMED_RECORDING
+TIMED_RECORDING=$(realpath "$4")
+CHECK=$(realpath "$5")
+OUTSIDE_DELAY=$(realpath "$6")
+FREQUENCY=1230.769
+TONE_RATE=64000
+PLAYER_MS=100
+STOP_SECONDS=0.8 # the player's stop, far longer than it queues
+
+E2E_NAME=sound_server_$KIND
+source "$(dirname "$0")/e2e_session.sh"
+source "$(dirname "$0")/sound_server.sh"
+
+# ---- The delay program on a made-up recording: 1 s of the tone at 48000 Hz, then 1 s of silence ----
+"$SQUARE_TONE" 48000 "$FREQUENCY" 1 >"$work/made_up.raw"
+head -c 96000 /dev/zero >>"$work/made_up.raw"
+delay=$("$OUTSIDE_DELAY" "$work/made_up.raw" 48000 1000 1000.75) || fail "the made-up recording: $delay"
+# Its last half period is silent: the tone is known to have stopped within it.
+awk -v d="$delay" 'BEGIN { exit !(d >= 249.5 && d <= 250) }' ||
+    fail "the made-up recording's tone stops 250 ms after T, not $delay ms"
+for t in 1001.5 999.9 1003; do # silent at T, before the recording, after it
+    "$OUTSIDE_DELAY" "$work/made_up.raw" 48000 1000 "$t" >/dev/null && fail "the made-up recording gave a delay at T = $t"
+done
+
+# ---- The server ----
+start_sound_server "$KIND" "$MODE"
+echo "$KIND ($MODE): the sink $SINK, $SINK_RATE Hz, $SINK_CHANNELS channels"
+
+# Plays the tone through pacat with the latency $1 ms as the client $2; sets $player.
+play() {
+    "$SQUARE_TONE" "$TONE_RATE" "$FREQUENCY" |
+        pacat --rate="$TONE_RATE" --channels=1 --format=s16le --raw --latency-msec="$1" --client-name="$2" \
+            2>>"$work/pacat.log" &
+    player=$!
+    helpers="$helpers $player"
+}
+stop_player() {
+    kill "$player" 2>/dev/null
+    wait "$player" 2>/dev/null
+    forget_helper "$player"
+}
+
+# Records $1 seconds of the tone into $work/$2.raw and checks it.
+record_tone() {
+    start_recording "$work/$2.raw"
+    sleep "$1"
+    stop_recording
+    "$CHECK" "$work/$2.raw" "$SINK_RATE" "$FREQUENCY" $(($1 - 1)) ||
+        { cp "$work/$2.raw" "e2e_sound_server_$KIND.raw"; fail "$2: the tone did not play through (kept in e2e_sound_server_$KIND.raw, 16-bit mono, $SINK_RATE Hz)"; }
+}
+
+play "$PLAYER_MS" e2e_player
+[ "$KIND" = pipewire ] && watch_node_errors e2e_player "$work/errors"
+sleep 0.5
+record_tone 3 tone
+
+# The player stopped: what the server held plays on, then the tone stops.
+start_recording "$work/stop.raw"
+sleep 1
+if [ "$KIND" = pipewire ]; then
+    quantum=$(graph_quantum)
+    block_ms=$(awk -v q="$quantum" -v rate="$SINK_RATE" 'BEGIN { printf "%.1f", q * 1000 / rate }')
+    echo "pipewire: the graph's quantum $quantum ($block_ms ms), the player's node.latency $(node_latency e2e_player)"
+else
+    block_ms=$PULSEAUDIO_READ_MS
+fi
+stopped_at=$(date +%s.%N)
+kill -STOP "$player"
+sleep "$STOP_SECONDS"
+kill -CONT "$player"
+sleep 0.5
+stop_recording
+delay=$("$OUTSIDE_DELAY" "$work/stop.raw" "$SINK_RATE" "$RECORDING_STARTED" "$stopped_at") ||
+    fail "the stopped player: $delay"
+echo "the player, asking for $PLAYER_MS ms, stopped: its tone stopped $delay ms later"
+# The server keeps the player's queue between a quarter of its latency (where
+# it asks for more) and all of it; the sink holds a block more as it plays it,
+# PipeWire's graph one more it has handed over ahead; 10 ms for the rest.
+awk -v d="$delay" -v latency="$PLAYER_MS" -v block="$block_ms" \
+    'BEGIN { exit !(d >= latency / 4 && d <= latency + 2 * block + 10) }' ||
+    fail "the tone stopped $delay ms after the player, not within the $PLAYER_MS ms it asked for and two of the sink's blocks of $block_ms ms"
+
+if [ "$KIND" = pipewire ]; then
+    sleep 0.3
+    [ -s "$work/errors" ] || fail "pw-top showed no error count for the player"
+    echo "pipewire: pw-top counted $(tail -n 1 "$work/errors" | cut -d' ' -f2) errors for the player (its stop of $STOP_SECONDS s included)"
+fi
+
+# ---- The server restarted: a new player's tone is recorded ----
+restart_at=$(date +%s.%N)
+restart_sound_server
+echo "the server restarted: it answered $(awk -v a="$restart_at" -v b="$SERVER_BACK_AT" 'BEGIN { printf "%.0f", (b - a) * 1000 }') ms after the restart began"
+stop_player
+play "$PLAYER_MS" e2e_player_again
+sleep 0.5
+record_tone 2 again
+echo "PASS"
