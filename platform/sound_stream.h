@@ -53,9 +53,15 @@ struct SoundQueueLevel {
     // writes lag behind what the server plays (that much of what comes next
     // is dropped).
     double QueuedMs = 0;
-    // Taken into the server's device buffer and not yet heard. The delay of
-    // what is written now is QueuedMs + DeviceMs.
+    // Taken into the server's device buffer and not yet heard, as the server
+    // reported it last (carried forward in QueuedMs), as far as the output
+    // asked for such a buffer (what a device holds beyond that delays all
+    // its sound alike, and is not the program's to keep); and what the server
+    // holds of ours besides that its reports leave out (the cycles of a server
+    // that runs a graph). The delay of what is written now is QueuedMs +
+    // DeviceMs + UnreportedMs.
     double DeviceMs = 0;
+    double UnreportedMs = 0;
     std::uint64_t Underruns = 0; // times this queue ran dry while playing
     bool Playing = false;        // the queue was started and is not held
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 namespace platform_qt {
@@ -18,8 +19,15 @@ constexpr pa_usec_t AnswerTimeout = 5 * PA_USEC_PER_SEC;
 constexpr double QueueLimitMs = 1000;
 // Reads and sends of one turn: a write is a packet or a few.
 constexpr int MaxDispatches = 64;
+// How long a report is waited for when the stream plays again after a stop.
+constexpr pa_usec_t ReportWait = 5 * PA_USEC_PER_MSEC;
 // The server's report of where it reads is carried forward at most this far.
 constexpr pa_usec_t LongestCarry = 10 * PA_USEC_PER_SEC;
+// A server that runs a graph of cycles (PipeWire) takes a stream's sound a
+// cycle ahead into its graph, whose sink takes it a cycle before it plays:
+// it holds two of its cycles of ours that its reports of where it reads leave
+// out. Its cycle is ours (RequestMs) or shorter.
+constexpr double GraphHeldCycles = 2;
 
 // One stream of the server: the server end of a SoundStream, with the client
 // connection it runs on, made again whenever it is lost.
@@ -54,6 +62,7 @@ class PulseOutput : public platform::SoundOutput {
         platform::SoundQueueLevel level;
         if (state_ != State::Linked) return level;
         level.Queue = queue_;
+        level.UnreportedMs = graph_ ? GraphHeldCycles * PulseSoundDevice::RequestMs : 0;
         level.Underruns = underruns_;
         level.Playing = !corked_;
         if (written_ == 0) return level;
@@ -63,8 +72,15 @@ class PulseOutput : public platform::SoundOutput {
         if (!timing || reportAt_ == 0 || timing->read_index_corrupt || timing->write_index_corrupt)
             return level;
         const double write = double(timing->write_index);
-        level.QueuedMs = std::clamp((write - ReadNow(*timing)) / bytesPerMs_, -QueueLimitMs, QueueLimitMs);
-        level.DeviceMs = double(timing->sink_usec) / 1000.0;
+        const double read =
+            double(std::max<std::int64_t>(timing->read_index, 0)) + Played(*timing) * bytesPerMs_;
+        level.QueuedMs = std::clamp((write - read) / bytesPerMs_, -QueueLimitMs, QueueLimitMs);
+        // What a device holds beyond the buffer asked for (a sink that
+        // renders far ahead, a wireless headset) delays everything by its
+        // own, which no cut of ours takes away: it is not counted. A held
+        // stream has nothing in it.
+        if (!corked_ && timing->playing)
+            level.DeviceMs = std::min(double(timing->sink_usec) / 1000.0, PulseSoundDevice::RequestMs);
         level.Known = true;
         return level;
     }
@@ -100,9 +116,10 @@ class PulseOutput : public platform::SoundOutput {
             break;
         case State::Connecting: {
             const pa_context_state_t context = pa_context_get_state(context_);
-            if (context == PA_CONTEXT_READY)
+            if (context == PA_CONTEXT_READY) {
+                AskServer();
                 Open(now);
-            else if (!PA_CONTEXT_IS_GOOD(context))
+            } else if (!PA_CONTEXT_IS_GOOD(context))
                 Lose(pa_strerror(pa_context_errno(context_)));
             else if (now - triedAt_ > AnswerTimeout)
                 Lose("the server does not answer");
@@ -134,6 +151,20 @@ class PulseOutput : public platform::SoundOutput {
             return;
         }
         state_ = State::Connecting;
+    }
+
+    // Asks which server this is (PulseAudio's own, or PipeWire's).
+    void AskServer() {
+        graph_ = false;
+        serverAsked_ = pa_context_get_server_info(
+            context_,
+            [](pa_context*, const pa_server_info* info, void* self) {
+                auto* output = static_cast<PulseOutput*>(self);
+                pa_operation_unref(output->serverAsked_);
+                output->serverAsked_ = nullptr;
+                output->graph_ = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+            },
+            this);
     }
 
     // Connects the stream, held until it is started.
@@ -171,8 +202,12 @@ class PulseOutput : public platform::SoundOutput {
         lost_ = false;
     }
 
-    // The server went, or would not take the stream: silence until the next try.
+    // The server went, or would not take the stream: silence until the next
+    // try. A server that went while it played is tried again sooner, once:
+    // it is likely being restarted.
     void Lose(const char* why) {
+        if (state_ == State::Linked)
+            nextTry_ = pa_rtclock_now() + static_cast<pa_usec_t>(PulseSoundDevice::RetryMs * 250);
         if (state_ == State::Linked && !lost_) {
             std::fprintf(stderr,
                          "%s: the sound server went away (%s); the machine runs on in silence until it is "
@@ -184,12 +219,17 @@ class PulseOutput : public platform::SoundOutput {
     }
 
     // Lets go of the stream and the connection; no callback of theirs comes after.
+    // An operation asked for and not yet answered: its answer does not come.
+    static void Cancel(pa_operation*& asked) {
+        if (!asked) return;
+        pa_operation_cancel(asked);
+        pa_operation_unref(asked);
+        asked = nullptr;
+    }
+
     void Drop() {
-        if (report_) {
-            pa_operation_cancel(report_);
-            pa_operation_unref(report_);
-            report_ = nullptr;
-        }
+        Cancel(report_);
+        Cancel(serverAsked_);
         if (stream_) {
             pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
@@ -227,19 +267,22 @@ class PulseOutput : public platform::SoundOutput {
         const pa_usec_t now = pa_rtclock_now();
         reportAt_ = reportAskedAt_ + std::min<pa_usec_t>(timing->transport_usec, now - reportAskedAt_);
     }
-    // Where the server reads now, in bytes: its last report, carried forward
-    // at its rate when it played then and plays now (it reads on after
-    // running dry too), from the later of the report and the start of play.
-    double ReadNow(const pa_timing_info& timing) const {
-        double read = double(std::max<std::int64_t>(timing.read_index, 0));
-        if (!corked_ && timing.playing) {
-            const pa_usec_t from = std::max(reportAt_, playingSince_);
-            const pa_usec_t now = pa_rtclock_now();
-            if (now > from) read += double(std::min(now - from, LongestCarry)) / 1000.0 * bytesPerMs_;
-        }
-        return read;
+    // How long the server has played since its last report, in ms: when it
+    // played then and plays now (it plays on after running dry too), from the
+    // later of the report and the start of play. Where it reads is carried
+    // forward by as much: what it has not read yet of that is still in its
+    // device's buffer, which the report tells (the delay of what is written
+    // now is the queue and that buffer).
+    double Played(const pa_timing_info& timing) const {
+        if (corked_ || !timing.playing) return 0;
+        const pa_usec_t from = std::max(reportAt_, playingSince_), now = pa_rtclock_now();
+        return now > from ? double(std::min(now - from, LongestCarry)) / 1000.0 : 0;
     }
     // The server plays once started and while not held.
+    // A report taken before a change of that tells nothing of after it (the
+    // server played on until the change reached it): one is asked for with
+    // the change, and waited for a moment when the stream plays again, so
+    // that the first look at the level after a stop sees the queue as it is.
     void UpdateCork() {
         const bool cork = held_ || !started_;
         if (cork != corked_) {
@@ -247,8 +290,20 @@ class PulseOutput : public platform::SoundOutput {
             if (!cork) playingSince_ = pa_rtclock_now();
             pa_operation* corking = pa_stream_cork(stream_, cork ? 1 : 0, nullptr, nullptr);
             if (corking) pa_operation_unref(corking);
+            Cancel(report_);
+            reportAt_ = 0;
+            AskReport();
+            if (!cork) RunWhileReportAwaited(ReportWait);
         }
         Run();
+    }
+    // Runs the loop until the report asked for has come, `limit` at most.
+    void RunWhileReportAwaited(pa_usec_t limit) {
+        const pa_usec_t end = pa_rtclock_now() + limit;
+        for (pa_usec_t now = pa_rtclock_now(); report_ && now < end; now = pa_rtclock_now())
+            if (pa_mainloop_prepare(loop_, static_cast<int>(end - now)) < 0 || pa_mainloop_poll(loop_) < 0 ||
+                pa_mainloop_dispatch(loop_) < 0)
+                break;
     }
     // Whole samples of at least RequestMs: a server that runs a graph turns
     // them into a cycle at its own rate, rounded down to a power of two.
@@ -268,7 +323,9 @@ class PulseOutput : public platform::SoundOutput {
     pa_mainloop* const loop_;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    pa_operation* report_ = nullptr; // the report asked for and not yet come
+    pa_operation* report_ = nullptr;      // the report asked for and not yet come
+    pa_operation* serverAsked_ = nullptr; // which server this is, asked and not yet told
+    bool graph_ = false;                  // the server runs a graph of cycles (PipeWire)
     State state_ = State::Waiting;
     pa_usec_t triedAt_ = 0, nextTry_ = 0; // on the monotonic clock, as all times here
     std::uint64_t queue_ = 0;             // the queues made: the number of this one

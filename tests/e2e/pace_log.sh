@@ -41,3 +41,41 @@ judge_pace() {
         }' "$QJ47R_PACE_LOG") || fail "$2: the machine did not keep 8 million T-states a second of wall time ($verdict)"
     echo "$2: $verdict"
 }
+
+# Fails unless every second the pace log tells of from wall-clock time $1 to
+# $2 (a line's second ends at its time) kept the sound queued within 10 ms of
+# its target on average (the name of the stretch: $3); at least 3 seconds of
+# it. A second in which the queue ran dry (the host held the program up
+# longer than the queue, and the target grew) is not judged. Prints the mean
+# and the worst.
+judge_queue() {
+    local verdict
+    verdict=$(awk -v from="$1" -v to="$2" '
+        function field(name,   i) {
+            for (i = 2; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2) + 0
+            return -1
+        }
+        $1 != "pace" { next }
+        {
+            at = field("at")
+            dry = field("runs_dry") != runsDry
+            runsDry = field("runs_dry")
+            if (at - field("span_ms") / 1000 < from || at > to) next
+            if (dry) { skipped++; next }
+            off = field("mean_ms") - field("target_ms")
+            n++; sum += off
+            if (n == 1 || off * off > worst * worst) { worst = off; worstAt = at }
+        }
+        END {
+            if (n < 3) { printf "%d seconds told of (and %d in which the queue ran dry)", n, skipped; exit 1 }
+            printf "the sound queued %+.1f ms from its target on average over %d seconds, %+.1f ms at worst (at %.3f)", sum / n, n, worst, worstAt
+            if (skipped) printf "; %d seconds in which the queue ran dry not judged", skipped
+            exit (worst > 10 || worst < -10)
+        }' "$QJ47R_PACE_LOG") || fail "$3: not within 10 ms of the target: $verdict"
+    echo "$3: $verdict"
+}
+
+# The queue as the pace log tells of it, a line a second: the time and the mean ms.
+queue_timeline() {
+    paste -d ' ' <(pace_values pace at) <(pace_values pace mean_ms)
+}

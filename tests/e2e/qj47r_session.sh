@@ -116,7 +116,7 @@ file_menu() {
 
 # Starts the emulator and waits for its main window: sets main, MX, MY, SX, SY
 # (the screen's corner), MENU, TOOLS, LOAD_ITEM, EXIT_ITEM and the tool
-# buttons' places, and started (the time).
+# buttons' places across the tool bar, and started (the time).
 start_emulator() {
     started=$(date +%s.%N)
     start_window "$QJ47R" "$CAPTION" 60
@@ -136,8 +136,10 @@ start_emulator() {
     # The File menu's items, from the top of the window: "Load ROM..." and, past the separator, "Exit".
     LOAD_ITEM=$((MENU + 10))
     EXIT_ITEM=$((MENU + 34))
-    FLOPPY_BUTTON=150 # "Floppy Options", the fourth button after a separator
-    DEBUG_BUTTON=237  # "Show Debugger", the sixth after two separators
+    FLOPPY_BUTTON=150  # "Floppy Options", the fourth button after a separator
+    OPTIONS_BUTTON=198 # "Configuration", the fifth after two separators
+    DEBUG_BUTTON=237   # "Show Debugger", the sixth
+    IO_BUTTON=276      # "Inspect I/O", the seventh
 }
 
 # "Floppy Options", then drive A's "Mount" and the open dialog with the file $1:

@@ -1,217 +1,305 @@
 #!/bin/bash
 # qj47r's sound end to end: the real emulator plays a tone into a private
-# PulseAudio server, whose null sink's monitor is recorded, while the delay the
-# server itself reports (its queue and its device's buffer, every quarter
-# second) is read beside the program's pace log. The program is the optimised
-# one a user runs (QJ_OPTIMISED_QJ47R, which make test builds; the program
-# given otherwise).
-# 1. A tone from power-on (an IPL ROM that sounds at once): from the second
-#    second on, the delay is within 10 ms of the program's target, at most
-#    100 ms while the target is the one it starts with. Then the emulator is
-#    stopped for 150 ms (SIGSTOP), longer than its queue: the queue runs dry,
-#    and within 10 s the delay is within 10 ms of the target again.
-# 2. The test IPL (silent), the debugger, the I/O monitor, the floppy window
-#    and the options opened one by one, then the tone program loaded through
-#    File > Load ROM...: the program's own windows run the queue dry only
-#    after a hold-up of the host (one of 40 ms or more measured in the second
-#    before). Then the delay after the load, as above. Then 10 s are
-#    recorded as it runs, and 10 s with the emulator stopped for 40 ms every
-#    second (SIGSTOP, SIGCONT), as a busy host holds a program up. Each
-#    recording must keep the tone's pitch within 0.1 %, with no jump and at
-#    most one gap (0.2 % of the samples lost); a gap after a hold-up longer
-#    than the queue (measured on every processor by a probe, which also reads
-#    the kernel's count of the emulator's waits for a processor, and joined
-#    with those waits and the test's own stop where they meet) is excused,
-#    when it lasts no longer than the queue was empty. The pace log must show 8 million T-states per
-#    second of wall time within 1 % in every second in which no machine time
-#    was given up.
+# sound server (sound_server.sh), a PulseAudio server or a PipeWire session,
+# whose sink's monitor is recorded. The program is the optimised one a user
+# runs (QJ_OPTIMISED_QJ47R, which make test builds; the program given
+# otherwise). Each case of the table below runs on a server of its own:
+#
+#   power_on  The emulator started as soon as the server answers (and, on
+#             PulseAudio, while its sink is suspended), with a tone from
+#             power-on (an IPL ROM that sounds at once): the tone recorded
+#             for 8 s passes the tone check; from 2 s on, every second of the
+#             pace log has the sound queued within 10 ms of the program's
+#             target on average; a hold-up of 150 ms (SIGSTOP) runs the queue
+#             dry, and 2 s later the queue is within 10 ms of the target again.
+#   restart   The server restarted 4 s into the tone, as a user restarts it:
+#             standard error tells once that it went and once that it is back;
+#             the program has a new queue on it, and the tone sounds in the
+#             recording, within 2 s of the server answering; the 10 s from
+#             then lose at most 1 % of the samples.
+#   load      The test IPL (silent), the debugger, the I/O monitor, the floppy
+#             window and the options opened one by one, then the tone program
+#             loaded through File > Load ROM...: the program's own windows run
+#             the queue dry only after a hold-up of the host longer than the
+#             queue; from 2 s after the load the queue is within 10 ms of the
+#             target every second; 10 s recorded as it runs and 10 s with it
+#             stopped 40 ms every second (SIGSTOP, SIGCONT; QJ_E2E_STOP_MS sets
+#             the length) each pass the tone check. On PipeWire, the graph's
+#             quantum with the emulator is what it was without it.
+#
+# Every case: the machine keeps 8 million T-states per second of wall time
+# within 1 % in every second of the pace log in which no machine time was
+# given up; and the delay seen from outside, the same way on both servers
+# (the emulator stopped for 800 ms, longer than its queue: when the recording
+# falls silent), is at most 100 ms (and what the queue's target grew after a
+# hold-up of the host ran it dry): at 9.5 s from power-on, 12 s after the
+# server came back, and at the end of the load's recordings.
+# The tone check (e2e_sound_tone_check): the pitch within 0.1 %, no jump, at
+# most one gap and 0.2 % of the samples lost, where a gap is excused by the
+# rule of fixtures/gap_rule.h after a hold-up of the host longer than the
+# queue (measured on every processor by a probe, which also reads the
+# kernel's count of the emulator's waits for a processor, and joined with
+# those waits and the test's own stops where they meet), or on PipeWire with
+# the server's own missed cycles of the stream (pw-top's count rose); those
+# are counted in its output.
+#
 # Usage: qj47r_sound_e2e.sh QJ47R TONE.QJF TONE_IPL.BIN E2E_HOLDUP_PROBE E2E_SOUND_TONE_CHECK
-# Exits 77 (skipped) when Xvfb, the X tools or PulseAudio are not installed.
+#                           E2E_SOUND_OUTSIDE_DELAY E2E_TIMED_RECORDING [KIND:MODE:CASE...]
+# With cases named, only those run. Exits 77 (skipped) when Xvfb, the X tools
+# or a sound server's programs are not installed.
 set -u
 QJ47R=$(realpath "${QJ_OPTIMISED_QJ47R:-$1}")
 TONE=$(realpath "$2")
 TONE_IPL=$(realpath "$3")
 PROBE=$(realpath "$4")
 CHECK=$(realpath "$5")
+OUTSIDE_DELAY=$(realpath "$6")
+export TIMED_RECORDING
+TIMED_RECORDING=$(realpath "$7")
+CASES=(
+    pulseaudio:answering:power_on
+    pulseaudio:suspended:power_on
+    pipewire:answering:power_on
+    pulseaudio:settled:restart
+    pipewire:settled:restart
+    pulseaudio:settled:load
+    pipewire:settled:load
+)
+[ $# -gt 7 ] && CASES=("${@:8}")
+
 FREQUENCY=1230.769 # 8 MHz / 6500 T-states
 RECORD_SECONDS=10
 STOP_MS=${QJ_E2E_STOP_MS:-40} # how long the emulator is stopped every second
-START_TARGET=70               # the program's target before any run dry
+OUTSIDE_STOP=0.8              # longer than any queue of the emulator's
+MOST_DELAY_MS=100             # seen from outside, at the least target
+STREAM=QJ-47R\ Emulator        # the emulator's name as the server knows its stream
 
 E2E_NAME=qj47r_sound
 source "$(dirname "$0")/e2e_session.sh"
 source "$(dirname "$0")/sound_server.sh"
-start_sound_server
 source "$(dirname "$0")/qj47r_session.sh"
 source "$(dirname "$0")/pace_log.sh"
 [ -n "${QJ_OPTIMISED_QJ47R:-}" ] || echo "note: the test build's program runs (its sanitizers slow it): make test runs the optimised one"
 
 now() { date +%s.%N; }
+plus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
+sleep_until() { sleep "$(awk -v t="$1" -v n="$(now)" 'BEGIN { d = t - n; print (d > 0 ? d : 0) }')"; }
+stop_for() { awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }'; }
 
-# Reads the delay the server reports for the emulator's stream every quarter
-# second into $1 until stopped: the time, the queue (its buffer) and the
-# device's buffer in ms, and the target of the pace log's last line.
-watch_delay() {
-    local out=$1 target
-    while :; do
-        target=$(grep '^pace: ' "$QJ47R_PACE_LOG" 2>/dev/null | tail -n 1 | sed -nE 's/.*target ([0-9.]+) ms.*/\1/p')
-        pactl list sink-inputs 2>/dev/null | awk -v t="$(now)" -v target="${target:-0}" '
-            /Buffer Latency/ { b = $3 } /Sink Latency/ { s = $3 }
-            END { if (b != "") printf "%.3f %.1f %.1f %s\n", t, b / 1000, s / 1000, target }' >>"$out"
-        sleep 0.25
-    done
-}
-start_watch() {
-    : >"$1"
-    watch_delay "$1" &
-    watcher=$!
-    helpers="$helpers $watcher"
-}
-stop_watch() { kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null; }
-
-# Judges the delay read into $1 from $2 to $3 (wall-clock seconds), for $4:
-# on average within 10 ms of the program's target, and at most 100 ms while
-# the target is the one it starts with.
-judge_delay() {
-    local verdict
-    verdict=$(awk -v from="$2" -v to="$3" -v start="$START_TARGET" '
-        $1 >= from && $1 <= to && $4 > 0 {
-            n++; delay += $2 + $3; queue += $2; target += $4
-            if ($4 != start) grown = 1
-            if (n == 1 || $2 + $3 > most) most = $2 + $3
-        }
-        END {
-            if (n < 4) { print "too few reports of the server (" n + 0 ")"; exit 1 }
-            printf "the server reports a delay of %.1f ms on average (%.1f ms queued, at most %.1f ms in all) over %d reports; the target %.1f ms\n",
-                delay / n, queue / n, most, n, target / n
-            if (delay / n - target / n > 10 || target / n - delay / n > 10) { print "more than 10 ms off the target"; exit 1 }
-            if (!grown && delay / n > 100) { print "more than 100 ms at the start target"; exit 1 }
-        }' "$1") || {
-        sed 's/^/  /' "$QJ47R_PACE_LOG"
-        fail "$4: $verdict; the server's last reports (time, queue, device, target): $(tail -n 5 "$1" | tr "\n" ";")"
-    }
-    echo "$4: $verdict"
-}
-
-# Fails unless every run dry the pace log tells from line $1 on followed a
-# hold-up of at least 40 ms that the probe measured ($2) in the second
-# before: the program's own work ($3) does not run its queue dry.
-judge_runs_dry() {
-    local verdict
-    verdict=$(awk -v from="$1" '
-        FNR == NR { start[n] = $1; ms[n++] = $2; next }
-        FNR < from || !/^sound: the queue ran dry at / { next }
-        {
-            at = $7 + 0; runs++; cause = 0
-            for (i = 0; i < n; i++) if (ms[i] >= 40 && start[i] >= at - 1 && start[i] <= at) cause = ms[i]
-            if (cause) printf "  the queue ran dry at %.3f after a hold-up of %.1f ms\n", at, cause
-            else { printf "  the queue ran dry at %.3f with no hold-up of the host\n", at; bad++ }
-        }
-        END { printf "%d runs dry", runs; exit bad > 0 }' "$2" "$QJ47R_PACE_LOG") ||
-        fail "$3: the program's own work ran the queue dry: $verdict"
-    echo "$3: $verdict"
-}
-underruns() { grep '^pace: ' "$QJ47R_PACE_LOG" | tail -n 1 | sed -nE 's/.* ([0-9]+) underruns.*/\1/p'; }
-
-# ---- 1. A tone from power-on, and a hold-up longer than the queue ----
-program=$QJ47R
-QJ47R="$work/tone_ipl/qj47r"
+# The emulator with the tone IPL: a folder of its own with the program and its ROMs.
+TONE_QJ47R="$work/tone_ipl/qj47r"
 mkdir -p "$work/tone_ipl/roms"
-ln "$program" "$QJ47R" 2>/dev/null || cp "$program" "$QJ47R"
+ln "$QJ47R" "$TONE_QJ47R" 2>/dev/null || cp "$QJ47R" "$TONE_QJ47R"
 cp "$TONE_IPL" "$work/tone_ipl/roms/ipl.BIN"
-cp "$(dirname "$program")/roms/qjfont.bin" "$work/tone_ipl/roms/"
-export QJ47R_PACE_LOG="$work/power_on.pace"
-start_watch "$work/power_on.delay"
-start_emulator
-wait_text 30 "TONE" 0 0 40 || fail "the tone IPL's text did not appear: $(cat "$work/cell.txt")"
-sleep "$(awk -v s="$started" -v n="$(now)" 'BEGIN { d = s + 10 - n; print (d > 0 ? d : 0) }')"
-judge_delay "$work/power_on.delay" "$(awk -v s="$started" 'BEGIN { printf "%.3f", s + 2 }')" "$(now)" "from power-on"
-judge_pace 1 power-on
+cp "$(dirname "$QJ47R")/roms/qjfont.bin" "$work/tone_ipl/roms/"
+PLAIN_QJ47R=$QJ47R
 
-before=$(underruns)
-stopped_at=$(now)
-kill -STOP "$pid"
-sleep 0.15
-kill -CONT "$pid"
-sleep 10
-stop_watch
-[ "$(underruns)" -gt "$before" ] || fail "a hold-up of 150 ms did not run the queue dry"
-judge_delay "$work/power_on.delay" "$(awk -v s="$stopped_at" 'BEGIN { printf "%.3f", s + 5 }')" "$(now)" "after a hold-up of 150 ms"
-kill "$pid"
-wait "$pid" 2>/dev/null
-pid=
+# Starts the emulator $1 with a pace log of the case's own and waits until the
+# server has its queue ($2: the text the program shows once it runs).
+start_case_emulator() {
+    QJ47R=$1
+    export QJ47R_PACE_LOG="$work/$label.pace"
+    : >"$QJ47R_PACE_LOG"
+    start_emulator
+    wait_text 30 "$2" 0 0 40 || fail "$label: the program's text did not appear: $(cat "$work/cell.txt")"
+    wait_until 10 has_queue 1 || fail "$label: the emulator has no queue on the server: $(cat "$QJ47R_PACE_LOG")"
+}
+has_queue() { pace_values queue id | grep -qx "$1"; }
+# The least target the program had on the server (the first it told of).
+least_target() { pace_values pace target_ms | head -n 1; }
+# When the pace log first told of the queue $1.
+queue_time() { pace_lines_of queue | awk -v id="id=$1" '$3 == id { sub(/^at=/, "", $2); print $2; exit }'; }
 
-# ---- 2. The tone after a load, as it runs and stopped 40 ms every second ----
-QJ47R=$program
-export QJ47R_PACE_LOG="$work/pace.log"
-start_emulator
-wait_text 60 "QJ-47R TEST 40" 0 0 40 || fail "the test program's text did not appear: $(cat "$work/cell.txt")"
-sleep 2
-"$PROBE" 12 "$work/windows.holdups" "$pid" >"$work/windows.probe" &
-probe=$!
-from=$(($(wc -l <"$QJ47R_PACE_LOG") + 1))
-for button in "$DEBUG_BUTTON" 276 "$FLOPPY_BUTTON" 198; do # the debugger, I/O monitor, floppy and options
-    xdotool mousemove --window "$main" "$button" "$TOOLS" click 1
-    sleep 1
-done
-options=$(find_window "Emulator Options" 10)
-[ -n "$options" ] || { shot; fail "the options did not open"; }
-xdotool windowfocus --sync "$options" key Escape
-wait_until 5 dialog_gone "Emulator Options" || fail "the options did not close"
-file_menu "$LOAD_ITEM"
-open_file "Load Varnel Program" "$TONE"
-loaded=$(now)
-start_watch "$work/delay.log"
-wait "$probe"
-echo "the windows: $(cat "$work/windows.probe")"
-judge_runs_dry "$from" "$work/windows.holdups" "the windows and the load"
-wait_text 10 "TONE" 0 0 80 || fail "the tone program did not start: $(cat "$work/cell.txt")"
-sleep "$(awk -v s="$loaded" -v n="$(now)" 'BEGIN { d = s + 10 - n; print (d > 0 ? d : 0) }')"
-judge_delay "$work/delay.log" "$(awk -v s="$loaded" 'BEGIN { printf "%.3f", s + 2 }')" "$(now)" "after a load"
-
-# Records $RECORD_SECONDS s of the tone; with "stopped", the emulator is
-# stopped for $STOP_MS ms (QJ_E2E_STOP_MS, 40 when not set) every second meanwhile.
-record() {
-    local mode=$1 recorder started from probe
-    parec -d "$SINK.monitor" --latency-msec=10 --rate=64000 --channels=1 --format=s16le --raw \
-        >"$work/$mode.raw" &
-    recorder=$!
-    helpers="$helpers $recorder"
-    started=$(now)
-    wait_until 10 eval '[ "$(stat -c %s "$work/$mode.raw")" -gt 12800 ]' || fail "parec records nothing"
-    started=$(awk -v a="$started" -v b="$(now)" 'BEGIN { printf "%.6f", b - 12800 / 128000 }')
-    sleep 0.5
-    from=$(($(wc -l <"$QJ47R_PACE_LOG") + 1))
-    "$PROBE" $((RECORD_SECONDS + 1)) "$work/$mode.holdups" "$pid" >"$work/$mode.probe" &
+# Runs the probe of the host's hold-ups for $1 seconds into $work/$2.holdups.
+start_probe() {
+    "$PROBE" "$1" "$work/$2.holdups" "$pid" >"$work/$2.probe" &
     probe=$!
-    : >"$work/$mode.stops"
-    if [ "$mode" = stopped ]; then
-        for ((i = 0; i < RECORD_SECONDS; i++)); do
+    : >"$work/$2.stops"
+}
+end_probe() {
+    wait "$probe"
+    echo "$label $1: $(cat "$work/$1.probe")"
+}
+
+# Checks the recording $work/$1.raw with the tone check (the options given
+# after the least seconds of tone, $2), its gaps judged by the host's hold-ups
+# of $work/$1.holdups and .stops and the pace log's queue; on PipeWire by the
+# server's missed cycles too.
+check_tone() {
+    local name=$1 seconds=$2
+    shift 2
+    queue_timeline >"$work/$name.queue"
+    local server=()
+    [ "$sound_kind" = pipewire ] && server=(--server-misses "$work/$label.misses" --cycle-ms "$cycle_ms")
+    "$CHECK" "$work/$name.raw" "$SINK_RATE" "$FREQUENCY" "$seconds" --start "$RECORDING_STARTED" \
+        --holdups "$work/$name.holdups" --stops "$work/$name.stops" --queue "$work/$name.queue" "${server[@]}" "$@" |
+        sed "s/^/$label $name: /" | tee "$work/$name.verdict"
+    grep -q "FAIL" "$work/$name.verdict" && {
+        cp "$work/$name.raw" "e2e_qj47r_sound_${label//:/_}_$name.raw"
+        fail "$label $name: the tone did not play through (recording kept in e2e_qj47r_sound_${label//:/_}_$name.raw, 16-bit mono, $SINK_RATE Hz)"
+    }
+}
+
+# The delay seen from outside: the emulator stopped for longer than its queue
+# while the recording $work/$1.raw runs (the stop noted among the test's own
+# in $work/$1.stops); when the recording falls silent. Ends the recording.
+judge_outside_delay() {
+    local stopped delay grown timeline least_target
+    least_target=$(least_target)
+    stopped=$(now)
+    kill -STOP "$pid"
+    sleep "$OUTSIDE_STOP"
+    kill -CONT "$pid"
+    echo "$stopped $(now)" >>"$work/$1.stops"
+    sleep 1
+    stop_recording
+    # The recording's timeline as it was right before the stop.
+    timeline=$(recording_started "$work/$1.raw.times" "$SINK_RATE" before "$stopped") ||
+        fail "$label: no reads of the recording before the stop"
+    delay=$("$OUTSIDE_DELAY" "$work/$1.raw" "$SINK_RATE" "$timeline" "$stopped") ||
+        fail "$label: the delay seen from outside could not be measured: $delay"
+    # A queue that ran dry after a hold-up of the host grew its target: that much more.
+    grown=$(pace_values pace target_ms | tail -n 1 | awk -v least="$least_target" '{ printf "%.1f", $1 - least }')
+    echo "$label: the delay seen from outside $delay ms (the target $grown ms beyond its least)"
+    awk -v d="$delay" -v most="$MOST_DELAY_MS" -v grown="$grown" 'BEGIN { exit !(d <= most + grown) }' ||
+        fail "$label: the delay seen from outside is more than $MOST_DELAY_MS ms and what the target grew"
+}
+
+# On PipeWire: what the server's graph runs at now, and the server's count of
+# the emulator's stream's missed cycles watched from now on.
+watch_server() {
+    [ "$sound_kind" = pipewire ] || return 0
+    local quantum
+    quantum=$(graph_quantum)
+    cycle_ms=$(awk -v q="$quantum" -v r="$SINK_RATE" 'BEGIN { printf "%.3f", 1000 * q / r }')
+    echo "$label: the graph's quantum $quantum ($cycle_ms ms); the emulator's node.latency $(node_latency "$STREAM")"
+    watch_node_errors "$STREAM" "$work/$label.misses"
+}
+
+# ---- The cases ----
+
+power_on() {
+    start_case_emulator "$TONE_QJ47R" TONE
+    local started=$started stopped
+    watch_server
+    start_probe 11 tone
+    start_recording "$work/tone.raw"
+    sleep_until "$(plus "$started" 9.5)"
+    judge_queue "$(plus "$started" 2)" "$(now)" "$label from power-on"
+    judge_outside_delay tone
+    end_probe tone
+    check_tone tone 6
+
+    sleep 2
+    stopped=$(now)
+    kill -STOP "$pid"
+    sleep 0.15
+    kill -CONT "$pid"
+    sleep 0.5
+    pace_values run_dry at | awk -v t="$stopped" '$1 >= t { found = 1 } END { exit !found }' ||
+        fail "$label: a hold-up of 150 ms did not run the queue dry"
+    sleep_until "$(plus "$stopped" 6)"
+    judge_queue "$(plus "$stopped" 2)" "$(now)" "$label after a hold-up of 150 ms"
+}
+
+restart() {
+    start_case_emulator "$TONE_QJ47R" TONE
+    local back
+    watch_server
+    sleep_until "$(plus "$started" 4)"
+    restart_sound_server
+    start_recording "$work/restart.raw"
+    start_probe $((RECORD_SECONDS + 4)) restart
+    wait_until 5 has_queue 2 || fail "$label: no new queue on the server: $(cat "$QJ47R_PACE_LOG")"
+    back=$(queue_time 2)
+    echo "$label: the server answered at $SERVER_BACK_AT, the emulator's new queue was there at $back"
+    awk -v a="$SERVER_BACK_AT" -v b="$back" 'BEGIN { exit !(b - a <= 2) }' ||
+        fail "$label: the new queue came more than 2 s after the server answered"
+    sleep_until "$(plus "$SERVER_BACK_AT" $((RECORD_SECONDS + 2)))"
+    judge_outside_delay restart
+    end_probe restart
+    check_tone restart $((RECORD_SECONDS - 1)) --sounding-by "$(plus "$SERVER_BACK_AT" 2)" --most-lost 1 \
+        --most-gaps 1000
+    [ "$(grep -c 'the sound server went away' "$work/$E2E_NAME.log")" = 1 ] &&
+        [ "$(grep -c 'the sound server is back' "$work/$E2E_NAME.log")" = 1 ] ||
+        fail "$label: standard error did not tell once that the server went and once that it is back: $(cat "$work/$E2E_NAME.log")"
+}
+
+# Records $RECORD_SECONDS s of the tone into $work/$1.raw; with "stopped",
+# the emulator is stopped for $STOP_MS ms every second meanwhile, and then the
+# delay is seen from outside.
+record_tone() {
+    local mode=$1 i at
+    start_recording "$work/$mode.raw"
+    start_probe $((RECORD_SECONDS + 3)) "$mode"
+    for ((i = 0; i < RECORD_SECONDS; i++)); do
+        if [ "$mode" = stopped ]; then
             sleep 0.48
-            local at
             at=$(now)
             kill -STOP "$pid"
-            sleep "$(awk -v ms="$STOP_MS" 'BEGIN { printf "%.3f", ms / 1000 }')"
+            sleep "$(stop_for "$STOP_MS")"
             kill -CONT "$pid"
             echo "$at $(now)" >>"$work/$mode.stops"
             sleep 0.48
-        done
-    else
-        sleep "$RECORD_SECONDS"
-    fi
+        else
+            sleep 1
+        fi
+    done
     sleep 0.5
-    kill "$recorder"
-    wait "$recorder" 2>/dev/null
-    wait "$probe"
-    echo "$mode: $(cat "$work/$mode.probe")"
-    echo "$mode: the emulator's pace and sound queue, a line a second:"
-    judge_pace "$from" "$mode"
-    "$CHECK" "$work/$mode.raw" "$FREQUENCY" $((RECORD_SECONDS - 2)) "$started" "$work/$mode.holdups" \
-        "$work/$mode.stops" "$work/delay.log" ||
-        { cp "$work/$mode.raw" "e2e_qj47r_sound_$mode.raw"; fail "$mode: the tone did not play through (recording kept in e2e_qj47r_sound_$mode.raw, 16-bit mono, 64000 Hz)"; }
+    if [ "$mode" = stopped ]; then judge_outside_delay "$mode"; else stop_recording; fi
+    end_probe "$mode"
+    check_tone "$mode" $((RECORD_SECONDS - 2))
 }
 
-record running
-record stopped
-stop_watch
+load() {
+    local quiet quantum loaded from button
+    [ "$sound_kind" = pipewire ] && quiet=$(graph_quantum) && echo "$label: the graph's quantum without the emulator $quiet"
+    start_case_emulator "$PLAIN_QJ47R" "QJ-47R TEST 40"
+    sleep 2
+    from=$(($(pace_length) + 1))
+    start_probe 12 windows
+    for button in "$DEBUG_BUTTON" "$IO_BUTTON" "$FLOPPY_BUTTON" "$OPTIONS_BUTTON"; do
+        xdotool mousemove --window "$main" "$button" "$TOOLS" click 1
+        sleep 1
+    done
+    options=$(find_window "Emulator Options" 10)
+    [ -n "$options" ] || { shot; fail "$label: the options did not open"; }
+    xdotool windowfocus --sync "$options" key Escape
+    wait_until 5 dialog_gone "Emulator Options" || fail "$label: the options did not close"
+    file_menu "$LOAD_ITEM"
+    open_file "Load Varnel Program" "$TONE"
+    loaded=$(now)
+    end_probe windows
+    tail -n +"$from" "$QJ47R_PACE_LOG" >"$work/windows.pace"
+    queue_timeline >"$work/windows.queue"
+    "$CHECK" --runs-dry "$work/windows.pace" --holdups "$work/windows.holdups" --stops "$work/windows.stops" \
+        --queue "$work/windows.queue" >"$work/windows.verdict"
+    status=$?
+    sed "s/^/$label the windows and the load: /" "$work/windows.verdict"
+    [ "$status" = 0 ] || fail "$label: the program's own work ran the queue dry"
+    wait_text 10 "TONE" 0 0 80 || fail "$label: the tone program did not start: $(cat "$work/cell.txt")"
+    watch_server
+    if [ "$sound_kind" = pipewire ]; then
+        quantum=$(graph_quantum)
+        [ "$quantum" = "$quiet" ] || fail "$label: the emulator changed the graph's quantum from $quiet to $quantum"
+    fi
+    sleep_until "$(plus "$loaded" 10)"
+    judge_queue "$(plus "$loaded" 2)" "$(now)" "$label after a load"
+    record_tone running
+    record_tone stopped
+}
+
+for label in "${CASES[@]}"; do
+    IFS=: read -r kind mode name <<<"$label"
+    echo "==== $label"
+    start_sound_server "$kind" "$mode"
+    QJ47R=$PLAIN_QJ47R
+    "$name"
+    # (The first second, the start's, is not judged.)
+    judge_pace "$(($(grep -n -m 1 '^pace ' "$QJ47R_PACE_LOG" | cut -d: -f1) + 1))" "$label"
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    pid=
+    stop_sound_server
+done
 echo "PASS"

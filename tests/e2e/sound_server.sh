@@ -17,6 +17,9 @@
 #   wakes it). Sets SINK (the null sink's name), SINK_RATE, SINK_CHANNELS;
 #   exports PULSE_SERVER. Skips (exit 77) where a program it needs is not
 #   installed; fails with the servers' logs when they do not come up in 10 s.
+# stop_sound_server
+#   Ends the server and all this file started for it, so that another (of
+#   either kind, in any mode) can start.
 # restart_sound_server
 #   What a user's restart of the sound server does: the server's processes end
 #   (SIGTERM) and new ones start on the same socket with the same sink. Sets
@@ -73,6 +76,7 @@ sound_mode=
 sound_servers=   # the server's processes, which a restart ends
 sound_reader=    # the monitor's reader (PulseAudio: but of a suspended sink; PipeWire: of a settled one)
 sound_top=       # the tmux server showing pw-top
+sound_watches=   # the watches of a stream's errors
 recorder=
 TIMED_RECORDING=${TIMED_RECORDING:-$PWD/e2e_timed_recording}
 
@@ -140,6 +144,21 @@ restart_sound_server() {
     if [ "$sound_mode" = settled ] || { [ "$sound_mode" = answering ] && [ "$sound_kind" = pulseaudio ]; }; then
         start_reader
     fi
+}
+
+# Ends the server, its reader, the watches of its streams and any recording,
+# so that another server can start.
+stop_sound_server() {
+    local p
+    stop_recording
+    for p in $sound_servers $sound_reader $sound_top $sound_watches; do
+        kill -TERM "$p" 2>/dev/null
+    done
+    for p in $sound_servers $sound_reader $sound_top $sound_watches; do
+        wait "$p" 2>/dev/null
+        forget_helper "$p"
+    done
+    sound_servers= sound_reader= sound_top= sound_watches=
 }
 
 # Drops $1 from $helpers (a process that has ended, whose number may come again).
@@ -298,6 +317,7 @@ watch_node_errors() {
             sleep 0.05 # with the look at pw-top, about 0.1 s
         done
     ) &
+    sound_watches="$sound_watches $!"
     helpers="$helpers $!"
 }
 
@@ -357,6 +377,8 @@ start_recording() {
     [ -z "$recorder" ] || fail "start_recording: a recording runs already"
     [ -x "$TIMED_RECORDING" ] || fail "start_recording: no e2e_timed_recording at $TIMED_RECORDING (set TIMED_RECORDING)"
     recording_times=$file.times
+    # A recording of the name made before is not taken for this one's start.
+    rm -f "$file" "$recording_times"
     monitor_command e2e_recording
     "$TIMED_RECORDING" "$file" "$recording_times" "${monitor[@]}" >/dev/null 2>"$file.log" &
     recorder=$!
@@ -397,15 +419,22 @@ recorded_for() {
 # sink changing its block as a client comes. PulseAudio's null sink renders a
 # block (its latency, the least its clients ask for) when the block is due;
 # PipeWire's graph hands a quantum over one quantum before it is due (the
-# sink's timeline stays whatever the quantum: a read's samples).
+# sink's timeline stays whatever the quantum: a read's samples). With $3
+# "last", from the reads of the last seconds; with "before" and a wall-clock
+# time $4, from those of the seconds before it (a timeline that slipped, as
+# when the host paused the sink, is taken where it is then).
 recording_started() {
-    awk -v rate="$2" -v seconds="$RECORDING_START_SECONDS" -v last="${3:-}" \
+    awk -v rate="$2" -v seconds="$RECORDING_START_SECONDS" -v last="${3:-}" -v until="${4:-0}" \
         -v ahead="$([ "$sound_kind" = pipewire ] && echo 1 || echo 0)" '
-        { t[++n] = $1 - before / (2 * rate) + ahead * ($2 - before) / (2 * rate); from[n] = before; before = $2 }
+        { t[++n] = $1 - before / (2 * rate) + ahead * ($2 - before) / (2 * rate); at[n] = $1; from[n] = before; before = $2 }
         END {
-            # The reads of the first (or with $3 the last) seconds.
-            for (i = 1; i <= n; i++)
-                if (last ? from[i] >= before - seconds * rate * 2 : from[i] <= seconds * rate * 2) w[++m] = t[i]
+            # The reads of the first (or the last, or those before a time) seconds.
+            for (i = 1; i <= n; i++) {
+                if (last == "before") taken = at[i] <= until && at[i] >= until - seconds
+                else if (last) taken = from[i] >= before - seconds * rate * 2
+                else taken = from[i] <= seconds * rate * 2
+                if (taken) w[++m] = t[i]
+            }
             if (!m) exit 1
             for (i = 2; i <= m; i++) for (j = i; j > 1 && w[j - 1] > w[j]; j--) { x = w[j]; w[j] = w[j - 1]; w[j - 1] = x }
             printf "%.6f\n", m % 2 ? w[(m + 1) / 2] : (w[m / 2] + w[m / 2 + 1]) / 2

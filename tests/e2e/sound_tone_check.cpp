@@ -1,31 +1,36 @@
 // Checks a recording of a steady square-wave tone as the sound server played
-// it: 16-bit mono samples at RATE as parec writes them, resampled or not (the
-// levels and edges as recording.h finds them). Over the tone, less a quarter
-// of a second at either end (at least SECONDS of it):
-// - gaps, a level held for more than one and a half half-periods: at most one,
-//   and at most 0.2 % of the samples lost in them;
-// - jumps, a period more than 2 % off away from any gap (sound skipped or
+// it: 16-bit mono samples at RATE as the recorder writes them, resampled or
+// not (the levels and edges as recording.h finds them). Over the tone, less a
+// quarter of a second at either end (at least SECONDS of it):
+// - gaps, a level held for more than one and a half half-periods: at most
+//   --most-gaps (1), and at most --most-lost (0.2) % of the samples lost in
+//   them;
+// - jumps, a period more than 3 % off away from any gap (sound skipped or
 //   played twice): none (where the queue ran dry, the server drops the late
 //   sound after the gap, so a period next to a gap is part of it);
-// - the pitch, from the edges of the periods without a gap: within 0.1 %.
-// With START (the recording's first sample as wall-clock seconds), HOLDUPS (a
-// hold-up probe's lines: start in wall-clock seconds, length in ms,
-// processor), STOPS (the test's own stops of the program: start and end in
-// wall-clock seconds) and DELAYS (the server's reports: time, the queue and
-// the device's buffer in ms, the program's target), a gap is excused when a
-// hold-up longer than the queue at its start began in the second before it:
-// no program plays through a hold-up longer than what it holds. Hold-ups of
-// one processor that follow each other, and a hold-up with what it meets of
-// the test's own stops and of the program's waits for a processor (HOLDUPS'
-// processor -1), count as one. An excused gap must not last longer than
-// the queue was empty (the hold-up less the queue), give or take 20 ms: the
-// sound breaks off only for the sound that was missing; but after a hold-up
-// beyond the emulator's catch-up limit (200 ms and a tick, less than the time
-// missed is made up) the queue starts afresh, and the gap may be longer.
+// - the pitch, from the edges of the periods without a gap: within 0.1 %;
+// - with --sounding-by (wall-clock seconds, with --start): the tone sounds by
+//   then (or, where the recording itself began later, from its first sample).
+// A gap the host or the server made does not count, by the one rule of
+// fixtures/gap_rule.h. The host's hold-ups: --holdups (a hold-up probe's
+// lines: start in wall-clock seconds, length in ms, processor) and --stops
+// (the test's own stops of the program: start and end), hold-ups of one
+// processor that follow each other, and a hold-up with what it meets of the
+// test's own stops and of the program's waits for a processor (the probe's
+// processor -1), counting as one; --queue (the program's queue: time and ms,
+// from its pace log) and --start (the recording's first sample as wall-clock
+// seconds) place them. The server's missed cycles: --server-misses (time and
+// the server's count of the stream's missed cycles) and --cycle-ms.
+//
+// With --runs-dry PACE_LOG in place of the recording and its figures: every
+// run dry of the queue that the pace log tells of must have a cause in the
+// host's hold-ups, by the same rule.
+//
 // Exits 0 when the tone passes, 1 when it does not, 2 on bad arguments or a
 // recording that cannot be read.
-// Usage: e2e_sound_tone_check RECORDING.raw RATE FREQUENCY_HZ SECONDS [START HOLDUPS STOPS DELAYS]
-// (The form without RATE, that of the scripts written before it, reads 64000 Hz.)
+// Usage: e2e_sound_tone_check RECORDING.raw RATE FREQUENCY_HZ SECONDS [--OPTION VALUE]...
+//        e2e_sound_tone_check --runs-dry PACE_LOG [--OPTION VALUE]...
+#include "fixtures/gap_rule.h"
 #include "recording.h"
 
 #include <algorithm>
@@ -33,22 +38,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The rate of the recordings of the scripts that give none.
-constexpr double FormerRate = 64000;
+using fixtures::gap_rule::Span;
+
 // Hold-ups this close count as one.
 constexpr double MeetSeconds = 0.002;
-// A gap may outlast the time the queue was empty by this much (where the
-// server played, and the recording's own granularity).
-constexpr double GapSlackMs = 20;
-// The most the emulator makes up after a hold-up.
-constexpr double CatchUpLimitMs = 210;
+// A period this much off is a jump: the rate's adjustment, a sample of the
+// emulator's 64000 a second dropped or repeated, makes a period of the tone
+// 1.9 % shorter or longer (as resampled by a server, a little more).
+constexpr double JumpShare = 0.03;
 
 // The number the whole of `text` gives; nothing when it is not one.
 std::optional<double> Number(const char* text) {
@@ -58,9 +64,10 @@ std::optional<double> Number(const char* text) {
     return value;
 }
 
-// Rows of numbers, as many as each line holds of `columns`.
+// Rows of numbers, as many as each line holds of `columns` (none without a file).
 std::vector<std::vector<double>> ReadRows(const char* path, std::size_t columns) {
     std::vector<std::vector<double>> rows;
+    if (!path) return rows;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
@@ -76,35 +83,30 @@ std::vector<std::vector<double>> ReadRows(const char* path, std::size_t columns)
     return rows;
 }
 
-struct Interval {
-    double From, To; // wall-clock seconds
-    double Ms() const { return (To - From) * 1000; }
-};
-
 // The probe's hold-ups, those of one processor that follow each other joined,
 // each joined with what it meets of the program's own waits for a processor
 // (the probe's processor -1: the host held the program on past its own
 // hold-up) and of the test's stops.
-std::vector<Interval> HoldUps(const char* holdUpsPath, const char* stopsPath) {
+std::vector<Span> JoinedHoldUps(const char* holdUpsPath, const char* stopsPath) {
     // The program itself held: the test's stops, and its waits for a processor.
-    std::vector<Interval> programHeld;
+    std::vector<Span> programHeld;
     for (const auto& row : ReadRows(stopsPath, 2))
         programHeld.push_back({row[0], row[1]});
     std::vector<std::vector<double>> rows = ReadRows(holdUpsPath, 3);
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[2] < b[2]; });
-    std::vector<Interval> joined;
+    std::vector<Span> joined;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        Interval h{rows[i][0], rows[i][0] + rows[i][1] / 1000};
+        Span h{rows[i][0], rows[i][0] + rows[i][1] / 1000};
         while (i + 1 < rows.size() && rows[i + 1][2] == rows[i][2] && rows[i + 1][0] <= h.To + MeetSeconds) {
             ++i;
             h.To = std::max(h.To, rows[i][0] + rows[i][1] / 1000);
         }
         (rows[i][2] < 0 ? programHeld : joined).push_back(h);
     }
-    for (Interval& h : joined)
+    for (Span& h : joined)
         for (bool grew = true; grew;) {
             grew = false;
-            for (const Interval& p : programHeld)
+            for (const Span& p : programHeld)
                 if (p.From <= h.To + MeetSeconds && h.From <= p.To + MeetSeconds &&
                     (p.From < h.From || p.To > h.To)) {
                     h = {std::min(h.From, p.From), std::max(h.To, p.To)};
@@ -115,26 +117,102 @@ std::vector<Interval> HoldUps(const char* holdUpsPath, const char* stopsPath) {
     return joined;
 }
 
+// The options, by name without the dashes; false when one is not known or
+// has no value.
+bool ReadOptions(int from, int argc, char** argv, std::map<std::string, const char*>& options) {
+    static const char* const Known[] = {"start",    "holdups",   "stops",     "queue",      "server-misses",
+                                        "cycle-ms", "most-gaps", "most-lost", "sounding-by"};
+    for (int i = from; i < argc; i += 2) {
+        if (i + 1 >= argc || std::strncmp(argv[i], "--", 2) != 0) return false;
+        const std::string name = argv[i] + 2;
+        if (std::find(std::begin(Known), std::end(Known), name) == std::end(Known)) return false;
+        options[name] = argv[i + 1];
+    }
+    return true;
+}
+
+// What the host held and what the program queued, as the options give them.
+struct Causes {
+    std::vector<Span> HoldUps;
+    std::vector<std::vector<double>> Queue; // time, ms
+    std::vector<fixtures::gap_rule::Count> ServerMisses;
+    double CycleMs = 0;
+
+    explicit Causes(std::map<std::string, const char*>& options) {
+        HoldUps = JoinedHoldUps(options["holdups"], options["stops"]);
+        Queue = ReadRows(options["queue"], 2);
+        for (const auto& row : ReadRows(options["server-misses"], 2))
+            ServerMisses.push_back({row[0], row[1]});
+    }
+    // The queue the program told of last before `at` (the first when none).
+    double QueuedAt(double at) const {
+        double queued = Queue.empty() ? 0 : Queue.front()[1];
+        for (const auto& q : Queue)
+            if (q[0] <= at) queued = q[1];
+        return queued;
+    }
+    fixtures::gap_rule::Verdict Judge(double at, double gapMs) const {
+        return fixtures::gap_rule::Judge(
+            at, gapMs, HoldUps, [this](double t) { return QueuedAt(t); }, [](const Span&) { return 0.0; });
+    }
+};
+
+// The runs dry the pace log tells of ("run_dry at=SECONDS ..."): each must follow a hold-up of the host.
+int JudgeRunsDry(const char* paceLog, const Causes& causes) {
+    std::ifstream in(paceLog);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", paceLog);
+        return 2;
+    }
+    std::size_t runs = 0, unexcused = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("run_dry at=", 0) != 0) continue;
+        const double at = std::strtod(line.c_str() + std::strlen("run_dry at="), nullptr);
+        ++runs;
+        const fixtures::gap_rule::Verdict verdict = causes.Judge(at, 0);
+        if (verdict.Cause) {
+            std::printf("the queue ran dry at %.3f after a hold-up of %.1f ms with %.1f ms queued\n", at,
+                        verdict.Cause->Ms(), verdict.QueuedMs);
+        } else {
+            std::printf("the queue ran dry at %.3f with no hold-up of the host longer than the queue\n", at);
+            ++unexcused;
+        }
+    }
+    std::printf("%zu runs dry, %zu of them the program's own\n", runs, unexcused);
+    return unexcused ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // Without RATE: the former form, of 64000 Hz recordings.
-    const bool former = argc == 4 || argc == 8;
-    if (argc != 5 && argc != 9 && !former) {
-        std::fprintf(stderr,
-                     "usage: %s RECORDING.raw RATE FREQUENCY_HZ SECONDS [START HOLDUPS STOPS DELAYS]\n",
+    std::map<std::string, const char*> options;
+    if (argc >= 3 && std::strcmp(argv[1], "--runs-dry") == 0) {
+        if (!ReadOptions(3, argc, argv, options)) {
+            std::fprintf(stderr, "usage: %s --runs-dry PACE_LOG [--OPTION VALUE]...\n", argv[0]);
+            return 2;
+        }
+        return JudgeRunsDry(argv[2], Causes(options));
+    }
+    if (argc < 5 || !ReadOptions(5, argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s RECORDING.raw RATE FREQUENCY_HZ SECONDS [--OPTION VALUE]...\n",
                      argv[0]);
         return 2;
     }
-    std::vector<const char*> arg(argv, argv + argc);
-    if (former) arg.insert(arg.begin() + 2, nullptr); // RATE
-    const std::optional<double> rateGiven = former ? FormerRate : Number(arg[2]);
-    const std::optional<double> frequencyGiven = Number(arg[3]), secondsGiven = Number(arg[4]);
+    const std::optional<double> rateGiven = Number(argv[2]), frequencyGiven = Number(argv[3]),
+                                secondsGiven = Number(argv[4]);
+    const std::optional<double> start = Number(options["start"] ? options["start"] : "0"),
+                                cycleMs = Number(options["cycle-ms"] ? options["cycle-ms"] : "0"),
+                                mostGaps = Number(options["most-gaps"] ? options["most-gaps"] : "1"),
+                                mostLost = Number(options["most-lost"] ? options["most-lost"] : "0.2"),
+                                soundingBy = Number(options["sounding-by"] ? options["sounding-by"] : "0");
     if (!rateGiven || *rateGiven <= 0 || !frequencyGiven || *frequencyGiven <= 0 ||
-        *frequencyGiven > *rateGiven / 2 || !secondsGiven) {
+        *frequencyGiven > *rateGiven / 2 || !secondsGiven || !start || !cycleMs || !mostGaps || !mostLost ||
+        !soundingBy) {
         std::fprintf(
             stderr,
-            "%s: RATE and FREQUENCY_HZ must be positive (FREQUENCY_HZ at most RATE / 2), SECONDS a number\n",
+            "%s: RATE and FREQUENCY_HZ must be positive (FREQUENCY_HZ at most RATE / 2), SECONDS and "
+            "the options' values numbers\n",
             argv[0]);
         return 2;
     }
@@ -145,23 +223,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const e2e::SquareWave wave(*samples, rate);
-    const bool judgeHoldUps = arg.size() == 9;
-    const std::optional<double> startGiven = judgeHoldUps ? Number(arg[5]) : 0.0;
-    if (!startGiven) {
-        std::fprintf(stderr, "%s: START must be wall-clock seconds\n", argv[0]);
-        return 2;
-    }
-    const double start = *startGiven;
-    const std::vector<Interval> holdUps = judgeHoldUps ? HoldUps(arg[6], arg[7]) : std::vector<Interval>{};
-    const std::vector<std::vector<double>> delays =
-        judgeHoldUps ? ReadRows(arg[8], 4) : std::vector<std::vector<double>>{};
-    // The queue the server reported last before `at` (the first report when none).
-    const auto queuedAt = [&delays](double at) {
-        double queued = delays.empty() ? 0 : delays.front()[1];
-        for (const auto& d : delays)
-            if (d[0] <= at) queued = d[1];
-        return queued;
-    };
+    Causes causes(options);
+    causes.CycleMs = *cycleMs;
 
     // Where the tone starts and ends, in samples from the recording's start (between two, where it crosses).
     const double first = wave.FirstSounding(), last = wave.LastSounding();
@@ -175,11 +238,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double begin = first + margin, end = last - margin;
+    const double soundedAt = *start + first / rate;
     const double seconds = (end - begin) / rate;
 
     const double halfPeriod = rate / (2 * frequency), period = rate / frequency;
     const double nearGap = rate / 10; // a jump this soon after a gap is part of it
-    std::size_t gaps = 0, excused = 0, jumps = 0, gapJumps = 0;
+    std::size_t gaps = 0, hosts = 0, servers = 0, jumps = 0, gapJumps = 0;
     double lost = 0, excusedLost = 0; // samples
     std::optional<double> gapEnd;     // where the last gap ended
     std::size_t periods = 0;          // periods without a gap
@@ -193,23 +257,20 @@ int main(int argc, char** argv) {
         const double edge = run.To;
         if (e2e::IsGap(run, halfPeriod)) {
             const double missing = run.Length() - halfPeriod;
-            const double at = start + run.From / rate, missingMs = 1000.0 * missing / rate;
-            const Interval* cause = nullptr;
-            for (const Interval& h : holdUps)
-                if (h.From >= at - 1.0 && h.From <= at + 0.1 && h.Ms() > queuedAt(h.From) &&
-                    (!cause || h.Ms() - queuedAt(h.From) > cause->Ms() - queuedAt(cause->From)))
-                    cause = &h;
-            const double emptyMs = cause ? cause->Ms() - queuedAt(cause->From) : 0;
-            const bool afresh = emptyMs > CatchUpLimitMs;
-            const bool excuse = cause && (afresh || missingMs <= emptyMs + GapSlackMs);
-            ++(excuse ? excused : gaps);
-            (excuse ? excusedLost : lost) += missing;
+            const double at = *start + run.From / rate, missingMs = 1000.0 * missing / rate;
+            const fixtures::gap_rule::Verdict host = causes.Judge(at, missingMs);
+            const bool server = !host.Excused && fixtures::gap_rule::ServerMissed(
+                                                     at, missingMs, causes.ServerMisses, causes.CycleMs);
+            ++(host.Excused ? hosts : server ? servers : gaps);
+            (host.Excused || server ? excusedLost : lost) += missing;
             std::printf("gap of %.1f ms at %.3f s", missingMs, (run.From - first) / rate);
-            if (cause)
-                std::printf(", after a hold-up of %.1f ms with %.1f ms queued%s\n", cause->Ms(),
-                            queuedAt(cause->From), excuse ? "" : ": longer than the queue was empty");
-            else
-                std::printf("\n");
+            if (host.Cause)
+                std::printf(", after a hold-up of %.1f ms with %.1f ms queued%s", host.Cause->Ms(),
+                            host.QueuedMs, host.Excused ? "" : ": longer than the queue was empty");
+            if (server)
+                std::printf(", the server missing %.0f of its cycles",
+                            fixtures::gap_rule::MissedAround(at, causes.ServerMisses));
+            std::printf("\n");
             gapSinceEdge = true;
             gapEnd = edge;
         }
@@ -219,7 +280,7 @@ int main(int argc, char** argv) {
             if (!gapSinceEdge) {
                 ++periods;
                 periodSamples += length;
-                if (std::fabs(length - period) > 0.02 * period) {
+                if (std::fabs(length - period) > JumpShare * period) {
                     const bool afterGap = gapEnd && edge <= *gapEnd + nearGap;
                     if (!afterGap && jumps < 5)
                         std::printf("a period of %.1f samples at %.3f s\n", length, (edge - first) / rate);
@@ -234,18 +295,33 @@ int main(int argc, char** argv) {
     const double error = measured / frequency - 1;
     const double lostShare = lost / (end - begin);
     std::printf("tone of %.2f s checked: %.3f Hz (%+.3f %%) over %zu whole periods; %zu gaps (%.3f %% of the "
-                "samples), %zu more after hold-ups longer than the queue (%.0f samples); %zu periods more "
-                "than 2 %% off (and %zu right after gaps)\n",
-                seconds, measured, 100 * error, periods, gaps, 100 * lostShare, excused, excusedLost, jumps,
-                gapJumps);
+                "samples), %zu more after hold-ups longer than the queue and %zu with the server's missed "
+                "cycles (%.0f samples); %zu periods more than 3 %% off (and %zu right after gaps)\n",
+                seconds, measured, 100 * error, periods, gaps, 100 * lostShare, hosts, servers, excusedLost,
+                jumps, gapJumps);
     bool ok = true;
-    const auto failure = [&ok](const char* what) {
-        std::printf("FAIL: %s\n", what);
+    const auto failure = [&ok](const std::string& what) {
+        std::printf("FAIL: %s\n", what.c_str());
         ok = false;
     };
     if (seconds < minSeconds) failure("too little of the tone");
-    if (gaps > 1) failure("more than one gap");
-    if (lostShare > 0.002) failure("more than 0.2 % of the samples lost");
+    if (*soundingBy > 0) {
+        std::printf("the tone sounds from %.3f, %.0f ms before %.3f\n", soundedAt,
+                    (*soundingBy - soundedAt) * 1000, *soundingBy);
+        // A recording the server began late, the tone sounding from its first
+        // sample, tells only that the tone was back by then.
+        const bool fromTheStart = first <= period;
+        if (fromTheStart && *start > *soundingBy)
+            std::printf("the recording began %.0f ms after that, the tone sounding from its first sample\n",
+                        (*start - *soundingBy) * 1000);
+        else if (soundedAt > *soundingBy)
+            failure("the tone sounded too late");
+    }
+    char limit[64];
+    std::snprintf(limit, sizeof limit, "more than %.0f gaps", *mostGaps);
+    if (double(gaps) > *mostGaps) failure(limit);
+    std::snprintf(limit, sizeof limit, "more than %g %% of the samples lost", *mostLost);
+    if (100 * lostShare > *mostLost) failure(limit);
     if (jumps > 0) failure("the tone jumps (sound skipped or played twice)");
     if (std::fabs(error) > 0.001) failure("the pitch is off by more than 0.1 %");
     return ok ? 0 : 1;

@@ -32,7 +32,6 @@ void TEmulationPace::Start() {
     const TFigures sound = figures_;
     figures_ = {};
     figures_.TargetMs = sound.TargetMs;
-    figures_.AimMs = sound.AimMs;
     figures_.Underruns = sound.Underruns;
     figures_.RunsDry = sound.RunsDry;
     figures_.LastMissingMs = sound.LastMissingMs;
@@ -91,25 +90,34 @@ void TEmulationPace::AttachSound(platform::SoundStream& stream) {
     queue_ = 0;
 }
 
+double TEmulationPace::Held(const platform::SoundQueueLevel& level) {
+    return level.QueuedMs + level.DeviceMs + level.UnreportedMs;
+}
+
 void TEmulationPace::StartQueue(platform::SoundStream& stream, const platform::SoundQueueLevel& level) {
     queue_ = level.Queue;
+    // The least target of this server; a target that had not grown starts there.
+    const double least = std::max(MinTargetMs, level.UnreportedMs + MinQueueMs);
+    if (targetMs_ <= leastTargetMs_) targetMs_ = least;
+    leastTargetMs_ = least;
+    figures_.TargetMs = targetMs_;
     ++figures_.QueuesStarted;
     underruns_ = level.Underruns;
     quietSince_ = lastSound_ = clock_->Now();
-    repeated_ = stream.Totals().Repeated;
     offTargetMs_ = 0;
     windowTicks_ = 0;
-    targetMs_ = aimMs_;
-    stream.Restart(std::round(aimMs_));
+    stream.Restart(std::round(targetMs_));
 }
 
 void TEmulationPace::Grow(const platform::SoundQueueLevel& level) {
-    underruns_ = level.Underruns;
     const double missingMs = std::max(-level.QueuedMs, 0.0);
-    aimMs_ = std::min(MaxTargetMs, aimMs_ + std::min(GrowStepMs, missingMs + GrowMarginMs));
+    // No queue rides through what the machine cannot make up (a stop, a
+    // suspend): that does not grow the target.
+    if (Ms(missingMs) <= CatchUpLimit)
+        targetMs_ = std::min(MaxTargetMs, targetMs_ + std::min(GrowStepMs, missingMs + GrowMarginMs));
     ++figures_.RunsDry;
     figures_.LastMissingMs = missingMs;
-    figures_.AimMs = aimMs_;
+    figures_.TargetMs = targetMs_;
     quietSince_ = clock_->Now();
 }
 
@@ -123,22 +131,25 @@ void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t bu
     if (level.Queue != queue_) return StartQueue(stream, level);
     if (!level.Playing || !level.Known) return; // the stream holds the start level back
     // The server ran dry, and drops what comes for the time it played since.
-    const bool ranDry = level.Underruns != underruns_;
+    // (Told of it once the queue is back, as a server tells of one run dry
+    // twice, it broke nothing now.)
+    const bool ranDry = level.Underruns != underruns_ && level.QueuedMs < 0;
     if (ranDry) Grow(level);
+    underruns_ = level.Underruns;
     // The tick makes up the time since the last, and the next tick the time
     // since this one's budget was reckoned (the thread may have been held up
     // in between); beyond the catch-up limit that is less than the server,
     // playing on, got ahead by, and the queue would not come back.
     const Ms sinceBudget = std::min<Ms>(clock_->Now() - lastTick_, CatchUpLimit + SliceTime);
     const double comingMs = 1000.0 * double(budget) / TStatesPerSecond + std::max(sinceBudget.count(), 0.0);
-    if (afterStop || (ranDry && level.QueuedMs < 0) || level.QueuedMs + comingMs < targetMs_ / 2) {
+    const double heldMs = Held(level);
+    if (afterStop || ranDry || heldMs + comingMs < targetMs_ / 2) {
         // The sound broke off (a stop, a run dry, a hold-up beyond the
-        // catch-up limit): silence makes up what the queue lacks of the aim
-        // (its head, for the time the server already played, is dropped),
-        // and the sound goes on at the aim's delay.
-        targetMs_ = aimMs_;
+        // catch-up limit): silence makes up what the queue lacks of the
+        // target (its head, for the time the server already played, is
+        // dropped), and the sound goes on at the target's delay.
         windowTicks_ = 0;
-        const double padMs = aimMs_ - level.QueuedMs - comingMs;
+        const double padMs = targetMs_ - heldMs - comingMs;
         if (padMs > StretchDeadBandMs) stream.Pad(Samples(stream, std::min(padMs, 4 * MaxTargetMs)));
     }
 }
@@ -167,20 +178,12 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     // A queue made anew since the tick began is started by the next.
     if (level.Queue == 0 || level.Queue != queue_ || !level.Known) return;
 
-    if (now - quietSince_ > QuietStretch && aimMs_ > MinTargetMs)
-        aimMs_ = std::max(MinTargetMs, aimMs_ - DecayMsPerSecond * seconds);
-    // The target rises to the aim by what the stream added to the queue, so
-    // that the queue is where the target says; it comes down with the aim.
-    const std::uint64_t added = stream.Totals().Repeated - repeated_;
-    repeated_ = stream.Totals().Repeated;
-    if (targetMs_ < aimMs_)
-        targetMs_ = std::min(aimMs_, targetMs_ + 1000.0 * double(added) / stream.SampleRate());
-    targetMs_ = std::min(targetMs_, aimMs_);
+    if (now - quietSince_ > QuietStretch && targetMs_ > leastTargetMs_)
+        targetMs_ = std::max(leastTargetMs_, targetMs_ - DecayMsPerSecond * seconds);
 
     TFigures& f = figures_;
-    const double queued = std::max(level.QueuedMs, 0.0);
+    const double queued = std::max(Held(level), 0.0);
     f.TargetMs = targetMs_;
-    f.AimMs = aimMs_;
     f.Underruns = level.Underruns;
     f.DeviceMs = level.DeviceMs;
     f.QueuedMs = queued;
@@ -192,14 +195,12 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     if (!level.Playing) return; // filling up to the start level
     // The queue as it is once the cuts asked for are done.
     const auto coming = [&] {
-        return level.QueuedMs - 1000.0 * double(stream.CutPending()) / stream.SampleRate();
+        return Held(level) - 1000.0 * double(stream.CutPending()) / stream.SampleRate();
     };
     CutExcess(stream, coming());
-    // Steered a step beyond the target while it rises, so that the stream
-    // adds what it can. Silent stretches take the whole distance (what they
-    // took before is out of the queue already); the rate follows the
-    // distance as it stays.
-    const double off = coming() - std::min(aimMs_, targetMs_ + RateWindowMs);
+    // Silent stretches take the whole distance (what they took before is out
+    // of the queue already); the rate follows the distance as it stays.
+    const double off = coming() - targetMs_;
     const double stretchMs = std::abs(off) > StretchDeadBandMs ? off : 0.0;
     stream.SetStretchAdjust(std::llround(stretchMs * stream.SampleRate() / 1000));
     offTargetMs_ += (off - offTargetMs_) * OffTargetSmoothing;

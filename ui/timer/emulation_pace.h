@@ -15,13 +15,18 @@
 // Sound. The machine's samples go to the server as it makes them. When the
 // server has a queue for them that was not started (a new machine, the
 // server reached at last, or back after it went), the stream is restarted:
-// it holds the sound back until the aim has gathered and hands on the newest
-// of it only (platform/sound_stream.h), which starts the queue; a first tick
-// after a slow start runs up to the catch-up limit, and none of that is kept
-// as delay. The server then plays on at its own rate, so the queue holds the
-// target from then on: the sound of a tick is played while the ticks after it
-// add theirs, and a hold-up of the program shorter than the queue costs
-// nothing, since the catch-up refills it.
+// it holds the sound back until the target has gathered and hands on the
+// newest of it only (platform/sound_stream.h), which starts the queue; a
+// first tick after a slow start runs up to the catch-up limit, and none of
+// that is kept as delay. The server then plays on at its own rate, so the
+// queue holds the target from then on: the sound of a tick is played while
+// the ticks after it add theirs, and a hold-up of the program shorter than
+// the queue costs nothing, since the catch-up refills it. The queue here is
+// all the server holds of ours: its queue, its device's buffer (as far as the
+// program asked for one) and what a server that runs a graph holds beyond
+// what its reports tell (two of its cycles), the delay of what is written
+// now. On such a server the target is at least that and MinQueueMs of its
+// own queue.
 // - Only the machine's own sound is delay. Sound that gathered in the queue
 //   because the server read late (a sink that woke from suspend, cycles the
 //   server missed) or because the machine ran faster than real time is cut
@@ -31,20 +36,20 @@
 //   if that comes soon, else from one edge of the wave to another.
 // - A hold-up longer than the queue runs it dry: the server plays silence for
 //   as long as the queue is empty and drops the late sound. When the server
-//   tells of it, the aim grows by what was missing and a margin (a step at
-//   most, up to MaxTargetMs), and while the queue is still dry it rejoins at
-//   the grown aim (silence makes up what it lacks; the gap is longer by the
-//   growth), so that the next such hold-up passes. Told of it once the queue
-//   is back, the target rises to the aim in ways no ear hears (at once in
-//   silence, slowly under a steady tone). After a quiet stretch without
-//   running dry the aim comes slowly back down, and the target with it.
+//   tells of it while the queue is still dry, the target grows by what was
+//   missing and a margin (a step at most, up to MaxTargetMs; not at all when
+//   more was missing than the catch-up limit, which no queue rides through),
+//   and the queue rejoins at it (silence makes up what it lacks; the gap is
+//   longer by the growth), so that the next such hold-up passes. Told of one
+//   once the queue is back (a server tells of one run dry twice), nothing
+//   broke now. After a quiet stretch without running dry the target comes
+//   slowly back down, in ways no ear hears.
 // - A stop loses the queue what played from the last tick to the stop (the
 //   machine does not run that time), or leaves it dry: the first tick after
-//   it makes up with silence what the queue lacks of the aim, so that the
-//   delay after a stop is the aim's at once. So does a tick whose catch-up
-//   cannot bring the queue back to half its target (after a hold-up beyond
-//   the catch-up limit: the server, playing on, would otherwise stay ahead of
-//   every write).
+//   it makes up with silence what the queue lacks of the target. So does a
+//   tick whose catch-up cannot bring the queue back to half its target (after
+//   a hold-up beyond the catch-up limit: the server, playing on, would
+//   otherwise stay ahead of every write).
 // - Small distances from the target are closed in ways no ear hears: where
 //   the speaker holds one level for a while (silence), by shortening or
 //   lengthening that stretch; where it sounds without pause, by dropping or
@@ -73,18 +78,22 @@ class TEmulationPace {
     static constexpr auto CatchUpLimit = std::chrono::milliseconds(200);
     static constexpr std::int64_t CatchUpLimitTStates = TStatesPerSecond / 5;
 
+    // The least target: the delay of all the server holds of ours; and of its
+    // queue alone, where the server holds more beyond it: a desktop graph's
+    // cycle, a tick and a margin.
     static constexpr double MinTargetMs = 70;
+    static constexpr double MinQueueMs = 45;
     static constexpr double MaxTargetMs = 250;
-    // When the queue ran dry the aim grows by what was missing and this
+    // When the queue ran dry the target grows by what was missing and this
     // margin, by GrowStepMs at most.
     static constexpr double GrowMarginMs = 5;
     static constexpr double GrowStepMs = 100;
     static constexpr auto QuietStretch = std::chrono::seconds(30);
-    // The aim's way down after a quiet stretch: slow enough for a steady
+    // The target's way down after a quiet stretch: slow enough for a steady
     // tone's rate adjustment to follow within its bound.
     static constexpr double DecayMsPerSecond = 0.4;
     // A queue this far off its target gets the full rate adjustment, a nearer
-    // one a share of it; a rising target is steered this far ahead.
+    // one a share of it.
     static constexpr double RateWindowMs = 5;
     // A queue nearer its target than this is left as it is in silent stretches.
     static constexpr double StretchDeadBandMs = 2;
@@ -92,8 +101,9 @@ class TEmulationPace {
     // CutWindowTicks readings has that excess cut (every tick while the
     // machine runs faster than real time, whose excess is its own). The
     // server's reading in chunks (a cycle of 21 ms on a desktop's graph)
-    // moves a single reading by half a chunk either way.
-    static constexpr double CutMarginMs = 15;
+    // moves a single reading by half a chunk either way, their mean over
+    // the window by a millisecond or two.
+    static constexpr double CutMarginMs = 8;
     static constexpr int CutWindowTicks = 30;
 
     // `clock` null: the steady clock.
@@ -114,9 +124,9 @@ class TEmulationPace {
     static std::int32_t Piece(std::int64_t remaining);
 
     // Before a tick's slices, which run `budget` T-states: a queue not yet
-    // started is started at the aim; a run dry the server told of grows the
-    // aim; after a stop, a run dry or when the tick cannot bring the queue
-    // back, what the queue lacks of the aim is made up.
+    // started is started at the target; a run dry the server told of while the
+    // queue is dry grows the target; after a stop, a run dry or when the tick
+    // cannot bring the queue back, what the queue lacks of the target is made up.
     void PrepareSound(platform::SoundStream& stream, std::int64_t budget);
     // After a tick's slices: keeps the server's queue on its target.
     void KeepSound(platform::SoundStream& stream);
@@ -128,15 +138,14 @@ class TEmulationPace {
         Ms Dropped{};                  // machine time given up beyond the catch-up limit
         Ms LongestBetweenTicks{};      // the longest time between two ticks
         double TargetMs = MinTargetMs; // the sound's target queue now
-        double AimMs = MinTargetMs;    // what the target rises to
         double QueuedMs = 0;           // in the server's queue after the last tick (0 when run dry)
         double QueuedMinMs = 0, QueuedMaxMs = 0, QueuedSumMs = 0;
         std::int64_t QueuedCount = 0; // ticks the queue was measured at
         double DeviceMs = 0;          // in the server's device buffer at the last tick
         std::uint64_t Underruns = 0;  // as the server counts them
-        // The runs dry the server told of (each grew the aim), and the last one.
+        // The runs dry the server told of (each grew the target), and the last one.
         std::uint64_t RunsDry = 0;
-        double LastMissingMs = 0; // how far behind the queue was when told (0: back already)
+        double LastMissingMs = 0; // how far behind the queue was when told
         // The cuts of sound that gathered beyond the target, and the last one.
         std::uint64_t Cuts = 0;
         double CutMs = 0, LastCutMs = 0;
@@ -165,17 +174,20 @@ class TEmulationPace {
 
     // A stream not seen before: its queue is yet to be started.
     void AttachSound(platform::SoundStream& stream);
-    // A queue of the server's not seen before: the stream starts it at the aim.
+    // A queue of the server's not seen before: the stream starts it at the target.
     void StartQueue(platform::SoundStream& stream, const platform::SoundQueueLevel& level);
-    // The server told of a run dry: the aim grows by what is missing now and
-    // the margin (a step at most).
+    // The delay of what the server holds of ours: its queue and what it holds
+    // beyond it that its reports leave out.
+    static double Held(const platform::SoundQueueLevel& level);
+    // The server told of a run dry: the target grows by what is missing now
+    // and the margin (a step at most).
     void Grow(const platform::SoundQueueLevel& level);
     // Cuts what stood beyond the target over the window.
     void CutExcess(platform::SoundStream& stream, double queuedMs);
 
     // The sound's rule.
-    double targetMs_ = MinTargetMs, aimMs_ = MinTargetMs;
-    std::uint64_t repeated_ = 0;  // the stream's count of samples added, as taken in
+    double targetMs_ = MinTargetMs;
+    double leastTargetMs_ = MinTargetMs; // of the server the queue is on
     std::uint64_t underruns_ = 0; // the server's count for this queue, as taken in
     time_point quietSince_{}, lastSound_{};
     std::uint64_t attached_ = 0; // the stream's Id

@@ -4,14 +4,14 @@
 // kind and then name=value fields, `at` the wall-clock time in seconds:
 //
 //   pace at= span_ms= tstates_per_second= real_time= longest_between_ticks_ms=
-//        given_up_ms= queued_ms= least_ms= mean_ms= most_ms= target_ms= aim_ms=
+//        given_up_ms= queued_ms= least_ms= mean_ms= most_ms= target_ms=
 //        device_ms= underruns= runs_dry= cuts= cut_ms= queue=
 //     once a second of wall time: the T-states run per second, the longest
 //     time between two ticks, machine time given up, the sound queued in the
 //     server after the last tick (and its least, mean and most over the
-//     second), its target and the aim the target rises to, what waits in the
-//     server's device buffer besides, and the counts so far;
-//   run_dry at= missing_ms= aim_ms=    the server told of its queue running dry
+//     second; all the server holds of ours), its target, what of it waits in
+//     the server's device buffer, and the counts so far;
+//   run_dry at= missing_ms= target_ms= the server told of its queue running dry
 //   cut at= ms= target_ms=             sound that gathered beyond the target cut
 //   queue at= id=                      the server's queue changed: 0 when there
 //                                      is no server, a new number for a new queue

@@ -1,12 +1,12 @@
 // The emulation's pace on a clock the test moves: how much machine time a tick
 // runs (the wall time since the last, exactly, with a limit), and how it keeps
 // the sound server's queue on its target: each new queue of the server's
-// started at the aim, the aim growing by what was missing when the server
-// tells of a run dry (the queue rejoining at it while still dry) and coming
-// back after a quiet stretch, the target following the queue up to it, the
-// queue made up with silence after a stop or a hold-up beyond the catch-up
-// limit, silent stretches and the rate adjusted by the distance from the
-// target, and what stood beyond the target cut.
+// started at the target, the target growing by what was missing when the
+// server tells of a run dry while the queue is dry (the queue rejoining at
+// it) and coming back after a quiet stretch, the queue made up with silence
+// after a stop or a hold-up beyond the catch-up limit, silent stretches and
+// the rate adjusted by the distance from the target, and what stood beyond
+// the target cut.
 #include "ui/timer/emulation_pace.h"
 
 #include "fixtures/manual_clock.h"
@@ -30,7 +30,7 @@ class ScriptedOutput : public platform::SoundOutput {
     void Start() override { ++Starts; }
     void Hold(bool) override {}
 
-    platform::SoundQueueLevel Now{1, true, 0, 0, 0, true};
+    platform::SoundQueueLevel Now{.Queue = 1, .Known = true, .Playing = true};
     int Starts = 0;
     std::size_t Written = 0;
 };
@@ -38,14 +38,14 @@ class ScriptedOutput : public platform::SoundOutput {
 class PaceTest : public ::testing::Test {
   protected:
     // The first tick finds the server's queue (number `queue`) and starts it
-    // at the aim: the stream holds the sound until that much has gathered.
+    // at the target: the stream holds the sound until that much has gathered.
     void StartQueue(std::uint64_t queue = 1) {
         Output->Now.Queue = queue;
         Output->Now.Underruns = 0;
         const int starts = Output->Starts;
         Pace.PrepareSound(Stream, Budget(10));
         ASSERT_TRUE(Stream.Starting());
-        HandSilence(Samples(Pace.Figures().AimMs));
+        HandSilence(Samples(Pace.Figures().TargetMs));
         ASSERT_EQ(Output->Starts, starts + 1);
         ASSERT_FALSE(Stream.Starting());
     }
@@ -124,12 +124,12 @@ TEST_F(PaceTest, APieceIsAtMostASlice) {
     EXPECT_EQ(TEmulationPace::Piece(1'680'000), 80000);
 }
 
-// Each queue the server makes is started at the aim as the first tick finds
-// it: the stream holds the sound until the aim has gathered. Without a server
+// Each queue the server makes is started at the target as the first tick
+// finds it: the stream holds the sound until that has gathered. Without a server
 // nothing is asked of the stream, and the machine's sound goes nowhere; a
-// server back with a new queue has it started afresh, at the aim as it has
+// server back with a new queue has it started afresh, at the target as it has
 // grown, its own count of runs dry taken as it is.
-TEST_F(PaceTest, EachQueueOfTheServersIsStartedAtTheAim) {
+TEST_F(PaceTest, EachQueueOfTheServersIsStartedAtTheTarget) {
     Output->Now.Queue = 0;
     for (int i = 0; i < 5; ++i)
         FullTick(0, 0, 0);
@@ -140,8 +140,8 @@ TEST_F(PaceTest, EachQueueOfTheServersIsStartedAtTheAim) {
     StartQueue(1);
     EXPECT_EQ(Output->Written, 64u * 70);
     EXPECT_EQ(Pace.Figures().QueuesStarted, 1u);
-    FullTick(-20, 1, 95, 30); // a run dry: the aim grows to 95
-    EXPECT_EQ(Pace.Figures().AimMs, 95);
+    FullTick(-20, 1, 95, 30); // a run dry: the target grows to 95
+    EXPECT_EQ(Pace.Figures().TargetMs, 95);
 
     // The server goes: the machine runs on in silence, and nothing is put in.
     Output->Now.Queue = 0;
@@ -155,63 +155,76 @@ TEST_F(PaceTest, EachQueueOfTheServersIsStartedAtTheAim) {
     // Back with a new queue that counts its runs dry from 0.
     StartQueue(2);
     EXPECT_EQ(Pace.Figures().QueuesStarted, 2u);
-    EXPECT_EQ(Output->Written - written, 5u * 640u + 64u * 95) << "the grown aim starts it";
+    EXPECT_EQ(Output->Written - written, 5u * 640u + 64u * 95) << "the grown target starts it";
     EXPECT_EQ(Pace.Figures().TargetMs, 95);
     EXPECT_EQ(FullTick(95, 0, 95), 0u);
     EXPECT_EQ(Pace.Figures().RunsDry, 1u) << "no run dry in the new queue's count";
 }
 
-// The server telling of a run dry grows the aim by what was missing and a
-// margin, a step at most, up to the most (what the pace reckons alone is not a
-// run dry). Told while the queue is still dry, the sound has broken off: it
-// rejoins at the grown aim at once, silence making up what the queue lacks.
-// Told once the queue is back, the target rises to the aim by what the stream
-// adds to the queue, here in silence a step a tick. After a quiet stretch the
-// aim comes back down slowly, and the target with it.
-TEST_F(PaceTest, TheAimGrowsByWhatWasMissingAndTheQueueRejoinsAtItWhileStillDry) {
+// A server that holds more of ours than its reports tell (a graph's cycles)
+// has that counted in the queue, and the target starts at that and the least
+// queue of its own; a queue on a server that tells all starts at the least
+// target again.
+TEST_F(PaceTest, WhatAServerHoldsBeyondItsReportsCountsAndTheTargetStartsAtItAndAQueueOfItsOwn) {
+    Output->Now.UnreportedMs = 43;
+    StartQueue(1);
+    EXPECT_EQ(Pace.Figures().TargetMs, 43 + TEmulationPace::MinQueueMs);
+    EXPECT_EQ(Output->Written, 64u * 88) << "the start level";
+    FullTick(45, 0, 45);
+    EXPECT_EQ(Pace.Figures().QueuedMs, 88) << "the delay of what is written";
+    EXPECT_EQ(Stream.StretchAdjust(), 0) << "on target";
+
+    Output->Now.UnreportedMs = 0;
+    StartQueue(2);
+    EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MinTargetMs);
+}
+
+// The server telling of a run dry while the queue is still dry grows the
+// target by what was missing and a margin, a step at most, up to the most,
+// and not when more was missing than the catch-up limit (what the pace
+// reckons alone is not a run dry): the sound has broken off, and it rejoins
+// at the grown target at once, silence making up what the queue lacks. Told
+// of one once the queue is back (a server tells of a run dry twice), nothing
+// changes. After a quiet stretch the target comes back down slowly.
+TEST_F(PaceTest, TheTargetGrowsByWhatWasMissingAndTheQueueRejoinsAtItWhileStillDry) {
     StartQueue();
     FullTick(60, 0, 70);
     FullTick(-25, 0, 70, 95);
-    EXPECT_EQ(Pace.Figures().AimMs, 70) << "behind, but not told";
+    EXPECT_EQ(Pace.Figures().TargetMs, 70) << "behind, but not told";
     EXPECT_EQ(FullTick(-25, 1, 100, 35), 64u * 90) << "100 and 25 behind, less 35 to come";
-    EXPECT_EQ(Pace.Figures().AimMs, 100) << "told: 25 ms missing and 5 more";
-    EXPECT_EQ(Pace.Figures().TargetMs, 100) << "rejoined at the aim";
+    EXPECT_EQ(Pace.Figures().TargetMs, 100) << "told: 25 ms missing and 5 more";
+    EXPECT_EQ(Pace.Figures().RunsDry, 1u);
 
-    EXPECT_EQ(FullTick(40, 2, 50), 0u) << "told once the queue is back: nothing put in";
-    EXPECT_EQ(Pace.Figures().AimMs, 105) << "the margin";
-    EXPECT_EQ(Pace.Figures().TargetMs, 100) << "the queue has yet to grow";
-    for (int i = 0; i < 2; ++i) {
-        const double queued = Pace.Figures().TargetMs;
-        EXPECT_EQ(FullTick(queued, 2, queued), 0u) << "no silence put in";
-    }
-    EXPECT_NEAR(Pace.Figures().TargetMs, 105, 0.01) << "grown in silence, 5 ms a tick";
+    EXPECT_EQ(FullTick(100, 2, 100), 0u) << "told once the queue is back: nothing put in";
+    EXPECT_EQ(Pace.Figures().TargetMs, 100);
+    EXPECT_EQ(Pace.Figures().RunsDry, 1u);
 
     // A hold-up of 300 ms: a step of 100 at most.
-    EXPECT_EQ(FullTick(-200, 3, 205, 210), 64u * 195) << "205 and 200 behind, less 210 to come";
-    EXPECT_EQ(Pace.Figures().AimMs, 205);
-    for (std::uint64_t dry = 4; dry <= 6; ++dry)
+    EXPECT_EQ(FullTick(-200, 3, 200, 210), 64u * 190) << "200 and 200 behind, less 210 to come";
+    EXPECT_EQ(Pace.Figures().TargetMs, 200);
+    // 400 ms missing: more than the machine makes up, which no queue rides through.
+    EXPECT_EQ(FullTick(-400, 4, 200, 210), 64u * 390) << "200 and 400 behind, less 210 to come";
+    EXPECT_EQ(Pace.Figures().TargetMs, 200) << "no growth";
+    for (std::uint64_t dry = 5; dry <= 7; ++dry)
         FullTick(-100, dry, 250, 210);
-    EXPECT_EQ(Pace.Figures().AimMs, TEmulationPace::MaxTargetMs);
+    EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MaxTargetMs);
     EXPECT_EQ(Pace.Figures().RunsDry, 6u);
-    EXPECT_NEAR(Pace.Figures().TargetMs, 250, 0.01);
 
     // Quiet for the stretch: no change yet; then 0.4 ms a second.
     for (int i = 0; i < 2998; ++i)
         SoundTick(250);
-    EXPECT_EQ(Pace.Figures().AimMs, 250);
+    EXPECT_EQ(Pace.Figures().TargetMs, 250);
     for (int i = 0; i < 5000; ++i) // 80 s since the last run dry
         SoundTick(250);
-    EXPECT_NEAR(Pace.Figures().AimMs, 230, 0.1);
     EXPECT_NEAR(Pace.Figures().TargetMs, 230, 0.1);
     for (int i = 0; i < 41000; ++i)
         SoundTick(70);
-    EXPECT_EQ(Pace.Figures().AimMs, TEmulationPace::MinTargetMs);
     EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MinTargetMs);
 }
 
 // A stop loses the queue what played between the last tick and the stop, or
 // leaves it dry: the first tick after it makes up with silence what the queue
-// lacks of the aim, once; so does a tick whose catch-up cannot bring the
+// lacks of the target, once; so does a tick whose catch-up cannot bring the
 // queue back to half its target.
 TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) {
     StartQueue();
@@ -222,14 +235,14 @@ TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) 
     Pace.PrepareSound(Stream, Budget(10));
     EXPECT_EQ(HandSilence(640), 640u);
 
-    // Stopped while dry, run again: the aim grows, and the silence before the
+    // Stopped while dry, run again: the target grows, and the silence before the
     // first sound, its first 40 ms dropped by the server, starts the queue at
-    // the aim.
+    // the target.
     Pace.Start();
     Output->Now.QueuedMs = -40;
     Output->Now.Underruns = 1;
     Pace.PrepareSound(Stream, Budget(10));
-    EXPECT_EQ(Pace.Figures().AimMs, 115);
+    EXPECT_EQ(Pace.Figures().TargetMs, 115);
     EXPECT_EQ(HandSilence(640), 640u + 64u * 145) << "115 and 40 behind less 10 to come";
 
     // A tick whose catch-up cannot bring the queue back to half its target
@@ -268,7 +281,7 @@ TEST_F(PaceTest, TheQueueIsBroughtToItsTargetInSilenceAndByTheRate) {
     const Case cases[] = {
         {"on target", 70, true, 0, 0},
         {"within the dead band", 71.5, true, 0, 1},
-        {"15 ms over", 85, true, 960, 1},
+        {"8 ms over", 78, true, 512, 1},
         {"10 ms under", 60, true, -640, -1},
         {"filling up to the start level", 20, false, 0, 0},
     };
@@ -300,10 +313,10 @@ TEST_F(PaceTest, WhatStoodBeyondTheTargetForAWindowIsCut) {
     StartQueue();
     const int window = TEmulationPace::CutWindowTicks;
     for (int i = 0; i < window; ++i)
-        FullTick(85, 0, 85);
-    EXPECT_EQ(Pace.Figures().Cuts, 0u) << "15 ms over: within the margin";
+        FullTick(78, 0, 78);
+    EXPECT_EQ(Pace.Figures().Cuts, 0u) << "8 ms over: within the margin";
     for (int i = 0; i < window; ++i)
-        FullTick(70, 0, i == 7 ? 200 : 70);
+        FullTick(70, 0, i == 7 ? 300 : 70);
     EXPECT_EQ(Pace.Figures().Cuts, 0u) << "over only for a while";
 
     const std::uint64_t cut = Stream.Totals().Cut;
@@ -320,7 +333,7 @@ TEST_F(PaceTest, WhatStoodBeyondTheTargetForAWindowIsCut) {
     Pace.ManualBudget(160000);
     SoundTick(70 + TEmulationPace::CutMarginMs + 10);
     EXPECT_EQ(Pace.Figures().Cuts, 2u);
-    EXPECT_EQ(Stream.CutPending(), 64u * 25);
+    EXPECT_EQ(Stream.CutPending(), 64u * 18);
 }
 
 } // namespace
