@@ -5,7 +5,7 @@ PACKAGES := build-essential cmake ninja-build g++ clang libclang-rt-14-dev \
             qt6-base-dev libpulse-dev pkg-config libgl-dev libgtest-dev libbenchmark-dev z80asm \
             xvfb xdotool imagemagick fonts-dejavu-core xauth clang-format \
             pulseaudio pulseaudio-utils openbox x11-utils x11-xserver-utils libxcb-xkb-dev \
-            qt6-wayland weston xwayland
+            qt6-wayland weston xwayland pipewire pipewire-pulse pipewire-bin wireplumber dbus tmux
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 
@@ -47,8 +47,8 @@ test: deps $(TEST_DIR)/build.ninja $(RUN_DIR)/build.ninja
 	cd $(TEST_DIR) && QJ_OPTIMISED_QJ47R=$(abspath $(RUN_DIR))/qj47r QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 300 -j $(JOBS)
 	@echo "The machine's pace and the sound's delay, as the timed tests measured them:"
-	@grep -hE '^(pace|sound|running|stopped|from power-on|after a hold-up of 150 ms|after a load): ' \
-	  $(TEST_DIR)/Testing/Temporary/LastTest.log | grep -vE 'hold-ups of|the emulator' || true
+	@grep -hE '^(pace|sound): |the sound queued|the delay seen from outside|: tone of|: pace [0-9]|new queue was there|quantum' \
+	  $(TEST_DIR)/Testing/Temporary/LastTest.log | grep -vE 'hold-ups of' || true
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 tests/run_whole.sh $(TEST_DIR)
 
 bench: deps $(RUN_DIR)/build.ninja
