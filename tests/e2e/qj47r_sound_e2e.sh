@@ -24,8 +24,12 @@
 #             queue; from 2 s after the load the queue is within 10 ms of the
 #             target every second; 10 s recorded as it runs and 10 s with it
 #             stopped 40 ms every second (SIGSTOP, SIGCONT; QJ_E2E_STOP_MS sets
-#             the length) each pass the tone check. On PipeWire, the graph's
-#             quantum with the emulator is what it was without it.
+#             the length) each pass the tone check (on PipeWire stopped, where
+#             the least target's queue beyond the graph's two cycles does not
+#             ride a stop of 40 ms at the graph's granularity, with 0.5 % of
+#             the samples lost: the first stop may break the tone once). On
+#             PipeWire, the graph's quantum with the emulator is what it was
+#             without it.
 #
 # Every case: the machine keeps 8 million T-states per second of wall time
 # within 1 % in every second of the pace log in which no machine time was
@@ -71,6 +75,7 @@ FREQUENCY=1230.769 # 8 MHz / 6500 T-states
 RECORD_SECONDS=10
 STOP_MS=${QJ_E2E_STOP_MS:-40} # how long the emulator is stopped every second
 OUTSIDE_STOP=0.8              # longer than any queue of the emulator's
+PIPEWIRE_STOPPED_MOST_LOST=0.5 # % of the samples: one gap of a run dry and the growth of the target
 MOST_DELAY_MS=100             # seen from outside, at the least target
 STREAM=QJ-47R\ Emulator        # the emulator's name as the server knows its stream
 
@@ -248,7 +253,12 @@ record_tone() {
     sleep 0.5
     if [ "$mode" = stopped ]; then judge_outside_delay "$mode"; else stop_recording; fi
     end_probe "$mode"
-    check_tone "$mode" $((RECORD_SECONDS - 2))
+    # On PipeWire the queue of the least target, beyond the graph's cycles,
+    # does not ride a stop of 40 ms at the graph's granularity: the first
+    # stop may break the tone once, the gap longer by the target's growth.
+    local lost=()
+    [ "$sound_kind" = pipewire ] && [ "$mode" = stopped ] && lost=(--most-lost "$PIPEWIRE_STOPPED_MOST_LOST")
+    check_tone "$mode" $((RECORD_SECONDS - 2)) "${lost[@]}"
 }
 
 load() {

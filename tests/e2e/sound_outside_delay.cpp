@@ -10,6 +10,7 @@
 // at T or did not stop within 2 s after it; 2 on bad arguments or a
 // recording that cannot be read.
 // Usage: e2e_sound_outside_delay RECORDING.raw RATE RECORDING_STARTED T
+#include "arguments.h"
 #include "recording.h"
 
 #include <cmath>
@@ -24,12 +25,7 @@ constexpr double PitchSeconds = 0.25;
 // The longest delay looked for.
 constexpr double LongestSeconds = 2;
 
-std::optional<double> Number(const char* text) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
+using e2e::Number;
 
 } // namespace
 

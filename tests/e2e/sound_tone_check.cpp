@@ -31,6 +31,7 @@
 // Usage: e2e_sound_tone_check RECORDING.raw RATE FREQUENCY_HZ SECONDS [--OPTION VALUE]...
 //        e2e_sound_tone_check --runs-dry PACE_LOG [--OPTION VALUE]...
 #include "fixtures/gap_rule.h"
+#include "arguments.h"
 #include "recording.h"
 
 #include <algorithm>
@@ -56,13 +57,7 @@ constexpr double MeetSeconds = 0.002;
 // 1.9 % shorter or longer (as resampled by a server, a little more).
 constexpr double JumpShare = 0.03;
 
-// The number the whole of `text` gives; nothing when it is not one.
-std::optional<double> Number(const char* text) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
+using e2e::Number;
 
 // Rows of numbers, as many as each line holds of `columns` (none without a file).
 std::vector<std::vector<double>> ReadRows(const char* path, std::size_t columns) {
