@@ -58,10 +58,14 @@ struct SoundQueueLevel {
     // asked for such a buffer (what a device holds beyond that delays all
     // its sound alike, and is not the program's to keep); and what the server
     // holds of ours besides that its reports leave out (the cycles of a server
-    // that runs a graph). The delay of what is written now is QueuedMs +
-    // DeviceMs + UnreportedMs.
+    // that runs a graph, taken from the queue as it plays). The delay of what
+    // is written now is QueuedMs + DeviceMs + UnreportedMs.
     double DeviceMs = 0;
     double UnreportedMs = 0;
+    // The server takes the queue in cycles of this long (a server that runs
+    // a graph), or 0 (as it needs): a run dry may last up to a cycle longer
+    // than the queue lacked.
+    double CycleMs = 0;
     std::uint64_t Underruns = 0; // times this queue ran dry while playing
     bool Playing = false;        // the queue was started and is not held
 };

@@ -62,7 +62,10 @@ class PulseOutput : public platform::SoundOutput {
         platform::SoundQueueLevel level;
         if (state_ != State::Linked) return level;
         level.Queue = queue_;
-        level.UnreportedMs = graph_ ? GraphHeldCycles * PulseSoundDevice::RequestMs : 0;
+        level.CycleMs = graph_ ? PulseSoundDevice::RequestMs : 0;
+        // The graph takes its cycles from the queue once the stream plays.
+        const double playingMs = corked_ ? 0 : double(pa_rtclock_now() - playingSince_) / 1000.0;
+        level.UnreportedMs = std::min(GraphHeldCycles * level.CycleMs, playingMs);
         level.Underruns = underruns_;
         level.Playing = !corked_;
         if (written_ == 0) return level;

@@ -24,7 +24,7 @@
 //
 // With --runs-dry PACE_LOG in place of the recording and its figures: every
 // run dry of the queue that the pace log tells of must have a cause in the
-// host's hold-ups, by the same rule.
+// host's hold-ups or the server's missed cycles, by the same rule.
 //
 // Exits 0 when the tone passes, 1 when it does not, 2 on bad arguments or a
 // recording that cannot be read.
@@ -166,9 +166,12 @@ int JudgeRunsDry(const char* paceLog, const Causes& causes) {
         const double at = std::strtod(line.c_str() + std::strlen("run_dry at="), nullptr);
         ++runs;
         const fixtures::gap_rule::Verdict verdict = causes.Judge(at, 0);
+        const double missed = fixtures::gap_rule::MissedAround(at, causes.ServerMisses);
         if (verdict.Cause) {
             std::printf("the queue ran dry at %.3f after a hold-up of %.1f ms with %.1f ms queued\n", at,
                         verdict.Cause->Ms(), verdict.QueuedMs);
+        } else if (missed > 0) {
+            std::printf("the queue ran dry at %.3f with the server missing %.0f of its cycles\n", at, missed);
         } else {
             std::printf("the queue ran dry at %.3f with no hold-up of the host longer than the queue\n", at);
             ++unexcused;

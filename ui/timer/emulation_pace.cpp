@@ -112,9 +112,12 @@ void TEmulationPace::StartQueue(platform::SoundStream& stream, const platform::S
 void TEmulationPace::Grow(const platform::SoundQueueLevel& level) {
     const double missingMs = std::max(-level.QueuedMs, 0.0);
     // No queue rides through what the machine cannot make up (a stop, a
-    // suspend): that does not grow the target.
+    // suspend): that does not grow the target. A server that takes the
+    // queue in cycles ran dry for up to a cycle more than the queue lacked.
+    const double cycleMs = level.QueuedMs < 0 ? level.CycleMs : 0;
     if (Ms(missingMs) <= CatchUpLimit)
-        targetMs_ = std::min(MaxTargetMs, targetMs_ + std::min(GrowStepMs, missingMs + GrowMarginMs));
+        targetMs_ =
+            std::min(MaxTargetMs, targetMs_ + std::min(GrowStepMs, missingMs + cycleMs + GrowMarginMs));
     ++figures_.RunsDry;
     figures_.LastMissingMs = missingMs;
     figures_.TargetMs = targetMs_;
@@ -131,10 +134,15 @@ void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t bu
     if (level.Queue != queue_) return StartQueue(stream, level);
     if (!level.Playing || !level.Known) return; // the stream holds the start level back
     // The server ran dry, and drops what comes for the time it played since.
-    // (Told of it once the queue is back, as a server tells of one run dry
-    // twice, it broke nothing now.)
-    const bool ranDry = level.Underruns != underruns_ && level.QueuedMs < 0;
-    if (ranDry) Grow(level);
+    // (Told of it again right after, as a server tells of one run dry twice,
+    // it is the same one.)
+    const time_point now = clock_->Now();
+    bool ranDry = false;
+    if (level.Underruns != underruns_ && (level.QueuedMs < 0 || now - lastRunDry_ > RunDryEcho)) {
+        Grow(level);
+        lastRunDry_ = now;
+        ranDry = level.QueuedMs < 0;
+    }
     underruns_ = level.Underruns;
     // The tick makes up the time since the last, and the next tick the time
     // since this one's budget was reckoned (the thread may have been held up

@@ -36,14 +36,16 @@
 //   if that comes soon, else from one edge of the wave to another.
 // - A hold-up longer than the queue runs it dry: the server plays silence for
 //   as long as the queue is empty and drops the late sound. When the server
-//   tells of it while the queue is still dry, the target grows by what was
-//   missing and a margin (a step at most, up to MaxTargetMs; not at all when
-//   more was missing than the catch-up limit, which no queue rides through),
-//   and the queue rejoins at it (silence makes up what it lacks; the gap is
-//   longer by the growth), so that the next such hold-up passes. Told of one
-//   once the queue is back (a server tells of one run dry twice), nothing
-//   broke now. After a quiet stretch without running dry the target comes
-//   slowly back down, in ways no ear hears.
+//   tells of it, the target grows by what was missing (and, while the queue
+//   is dry, the server's cycle, where it takes the queue in cycles) and a
+//   margin (a step at most,
+//   up to MaxTargetMs; not at all when more was missing than the catch-up
+//   limit, which no queue rides through), and while the queue is still dry
+//   it rejoins at the grown target (silence makes up what it lacks; the gap
+//   is longer by the growth), so that the next such hold-up passes; told of
+//   it once the queue is back, the queue grows to the target in ways no ear
+//   hears. A run dry told again right after is the same one. After a quiet
+//   stretch without running dry the target comes slowly back down.
 // - A stop loses the queue what played from the last tick to the stop (the
 //   machine does not run that time), or leaves it dry: the first tick after
 //   it makes up with silence what the queue lacks of the target. So does a
@@ -84,10 +86,12 @@ class TEmulationPace {
     static constexpr double MinTargetMs = 70;
     static constexpr double MinQueueMs = 45;
     static constexpr double MaxTargetMs = 250;
-    // When the queue ran dry the target grows by what was missing and this
-    // margin, by GrowStepMs at most.
+    // When the queue ran dry the target grows by what was missing (and the
+    // server's cycle) and this margin, by GrowStepMs at most.
     static constexpr double GrowMarginMs = 5;
     static constexpr double GrowStepMs = 100;
+    // A run dry told this soon after the one before is that one, told again.
+    static constexpr auto RunDryEcho = std::chrono::milliseconds(100);
     static constexpr auto QuietStretch = std::chrono::seconds(30);
     // The target's way down after a quiet stretch: slow enough for a steady
     // tone's rate adjustment to follow within its bound.
@@ -124,9 +128,9 @@ class TEmulationPace {
     static std::int32_t Piece(std::int64_t remaining);
 
     // Before a tick's slices, which run `budget` T-states: a queue not yet
-    // started is started at the target; a run dry the server told of while the
-    // queue is dry grows the target; after a stop, a run dry or when the tick
-    // cannot bring the queue back, what the queue lacks of the target is made up.
+    // started is started at the target; a run dry the server told of grows
+    // the target; after a stop, a run dry or when the tick cannot bring the
+    // queue back, what the queue lacks of the target is made up.
     void PrepareSound(platform::SoundStream& stream, std::int64_t budget);
     // After a tick's slices: keeps the server's queue on its target.
     void KeepSound(platform::SoundStream& stream);
@@ -188,8 +192,8 @@ class TEmulationPace {
     // The sound's rule.
     double targetMs_ = MinTargetMs;
     double leastTargetMs_ = MinTargetMs; // of the server the queue is on
-    std::uint64_t underruns_ = 0; // the server's count for this queue, as taken in
-    time_point quietSince_{}, lastSound_{};
+    std::uint64_t underruns_ = 0;        // the server's count for this queue, as taken in
+    time_point quietSince_{}, lastSound_{}, lastRunDry_{};
     std::uint64_t attached_ = 0; // the stream's Id
     std::uint64_t queue_ = 0;    // the server's queue the stream started
     double offTargetMs_ = 0;     // the queue's distance from the target, smoothed over ticks

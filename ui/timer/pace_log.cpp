@@ -49,16 +49,16 @@ void TPaceLog::Tick(TEmulationPace& pace) {
     if (span < std::chrono::seconds(1)) return;
     const double rate = double(f.TStates - LastTStates) / std::chrono::duration<double>(span).count();
     Begin("pace");
-    std::fprintf(
-        File,
-        " span_ms=%.0f tstates_per_second=%.0f real_time=%.4f longest_between_ticks_ms=%.1f"
-        " given_up_ms=%.1f queued_ms=%.1f least_ms=%.1f mean_ms=%.1f most_ms=%.1f target_ms=%.1f"
-        " device_ms=%.1f underruns=%llu runs_dry=%llu cuts=%llu cut_ms=%.1f queue=%llu\n",
-        span.count(), rate, rate / TEmulationPace::TStatesPerSecond, f.LongestBetweenTicks.count(),
-        (f.Dropped - LastDropped).count(), f.QueuedMs, f.QueuedMinMs,
-        f.QueuedCount ? f.QueuedSumMs / double(f.QueuedCount) : 0.0, f.QueuedMaxMs, f.TargetMs,
-        f.DeviceMs, static_cast<unsigned long long>(f.Underruns), static_cast<unsigned long long>(f.RunsDry),
-        static_cast<unsigned long long>(f.Cuts), f.CutMs, static_cast<unsigned long long>(f.Queue));
+    std::fprintf(File,
+                 " span_ms=%.0f tstates_per_second=%.0f real_time=%.4f longest_between_ticks_ms=%.1f"
+                 " given_up_ms=%.1f queued_ms=%.1f least_ms=%.1f mean_ms=%.1f most_ms=%.1f target_ms=%.1f"
+                 " device_ms=%.1f underruns=%llu runs_dry=%llu cuts=%llu cut_ms=%.1f queue=%llu\n",
+                 span.count(), rate, rate / TEmulationPace::TStatesPerSecond, f.LongestBetweenTicks.count(),
+                 (f.Dropped - LastDropped).count(), f.QueuedMs, f.QueuedMinMs,
+                 f.QueuedCount ? f.QueuedSumMs / double(f.QueuedCount) : 0.0, f.QueuedMaxMs, f.TargetMs,
+                 f.DeviceMs, static_cast<unsigned long long>(f.Underruns),
+                 static_cast<unsigned long long>(f.RunsDry), static_cast<unsigned long long>(f.Cuts), f.CutMs,
+                 static_cast<unsigned long long>(f.Queue));
     std::fflush(File);
     LastTStates = f.TStates;
     LastWall = f.Wall;

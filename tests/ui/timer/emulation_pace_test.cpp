@@ -163,10 +163,11 @@ TEST_F(PaceTest, EachQueueOfTheServersIsStartedAtTheTarget) {
 
 // A server that holds more of ours than its reports tell (a graph's cycles)
 // has that counted in the queue, and the target starts at that and the least
-// queue of its own; a queue on a server that tells all starts at the least
-// target again.
+// queue of its own; a run dry there may have lasted a cycle longer; a queue
+// on a server that tells all starts at the least target again.
 TEST_F(PaceTest, WhatAServerHoldsBeyondItsReportsCountsAndTheTargetStartsAtItAndAQueueOfItsOwn) {
     Output->Now.UnreportedMs = 43;
+    Output->Now.CycleMs = 21;
     StartQueue(1);
     EXPECT_EQ(Pace.Figures().TargetMs, 43 + TEmulationPace::MinQueueMs);
     EXPECT_EQ(Output->Written, 64u * 88) << "the start level";
@@ -174,18 +175,26 @@ TEST_F(PaceTest, WhatAServerHoldsBeyondItsReportsCountsAndTheTargetStartsAtItAnd
     EXPECT_EQ(Pace.Figures().QueuedMs, 88) << "the delay of what is written";
     EXPECT_EQ(Stream.StretchAdjust(), 0) << "on target";
 
-    Output->Now.UnreportedMs = 0;
+    Output->Now.UnreportedMs = Output->Now.CycleMs = 0;
     StartQueue(2);
     EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MinTargetMs);
+
+    Output->Now.UnreportedMs = 43;
+    Output->Now.CycleMs = 21;
+    StartQueue(3);
+    EXPECT_EQ(Pace.Figures().TargetMs, 88);
+    FullTick(-10, 1, 124, 40);
+    EXPECT_EQ(Pace.Figures().TargetMs, 88 + 10 + 21 + 5) << "a run dry: up to a cycle longer";
 }
 
-// The server telling of a run dry while the queue is still dry grows the
-// target by what was missing and a margin, a step at most, up to the most,
-// and not when more was missing than the catch-up limit (what the pace
-// reckons alone is not a run dry): the sound has broken off, and it rejoins
-// at the grown target at once, silence making up what the queue lacks. Told
-// of one once the queue is back (a server tells of a run dry twice), nothing
-// changes. After a quiet stretch the target comes back down slowly.
+// The server telling of a run dry grows the target by what was missing and a
+// margin, a step at most, up to the most, and not when more was missing than
+// the catch-up limit (what the pace reckons alone is not a run dry). Told
+// while the queue is still dry, the sound has broken off, and it rejoins at
+// the grown target at once, silence making up what the queue lacks; told
+// once the queue is back, nothing is put in; told again right after (a
+// server tells of a run dry twice), it is the same one. After a quiet
+// stretch the target comes back down slowly.
 TEST_F(PaceTest, TheTargetGrowsByWhatWasMissingAndTheQueueRejoinsAtItWhileStillDry) {
     StartQueue();
     FullTick(60, 0, 70);
@@ -195,20 +204,25 @@ TEST_F(PaceTest, TheTargetGrowsByWhatWasMissingAndTheQueueRejoinsAtItWhileStillD
     EXPECT_EQ(Pace.Figures().TargetMs, 100) << "told: 25 ms missing and 5 more";
     EXPECT_EQ(Pace.Figures().RunsDry, 1u);
 
-    EXPECT_EQ(FullTick(100, 2, 100), 0u) << "told once the queue is back: nothing put in";
+    EXPECT_EQ(FullTick(100, 2, 100), 0u) << "told again right after: the same run dry";
     EXPECT_EQ(Pace.Figures().TargetMs, 100);
     EXPECT_EQ(Pace.Figures().RunsDry, 1u);
+    for (int i = 0; i < 20; ++i)
+        FullTick(100, 2, 100);
+    EXPECT_EQ(FullTick(100, 3, 100), 0u) << "told of one once the queue is back: nothing put in";
+    EXPECT_EQ(Pace.Figures().TargetMs, 105) << "the margin";
+    EXPECT_EQ(Pace.Figures().RunsDry, 2u);
 
     // A hold-up of 300 ms: a step of 100 at most.
-    EXPECT_EQ(FullTick(-200, 3, 200, 210), 64u * 190) << "200 and 200 behind, less 210 to come";
-    EXPECT_EQ(Pace.Figures().TargetMs, 200);
+    EXPECT_EQ(FullTick(-200, 4, 205, 210), 64u * 195) << "205 and 200 behind, less 210 to come";
+    EXPECT_EQ(Pace.Figures().TargetMs, 205);
     // 400 ms missing: more than the machine makes up, which no queue rides through.
-    EXPECT_EQ(FullTick(-400, 4, 200, 210), 64u * 390) << "200 and 400 behind, less 210 to come";
-    EXPECT_EQ(Pace.Figures().TargetMs, 200) << "no growth";
-    for (std::uint64_t dry = 5; dry <= 7; ++dry)
+    EXPECT_EQ(FullTick(-400, 5, 205, 210), 64u * 395) << "205 and 400 behind, less 210 to come";
+    EXPECT_EQ(Pace.Figures().TargetMs, 205) << "no growth";
+    for (std::uint64_t dry = 6; dry <= 8; ++dry)
         FullTick(-100, dry, 250, 210);
     EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MaxTargetMs);
-    EXPECT_EQ(Pace.Figures().RunsDry, 6u);
+    EXPECT_EQ(Pace.Figures().RunsDry, 7u);
 
     // Quiet for the stretch: no change yet; then 0.4 ms a second.
     for (int i = 0; i < 2998; ++i)
