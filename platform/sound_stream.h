@@ -62,6 +62,9 @@ struct SoundQueueLevel {
     // is written now is QueuedMs + DeviceMs + UnreportedMs.
     double DeviceMs = 0;
     double UnreportedMs = 0;
+    // What a server that runs a graph holds of ours beyond its reports while
+    // it plays (UnreportedMs from a moment after the start on).
+    double GraphMs = 0;
     // The server takes the queue in cycles of this long (a server that runs
     // a graph), or 0 (as it needs): a run dry may last up to a cycle longer
     // than the queue lacked.

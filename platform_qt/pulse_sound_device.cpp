@@ -65,7 +65,8 @@ class PulseOutput : public platform::SoundOutput {
         level.CycleMs = graph_ ? PulseSoundDevice::RequestMs : 0;
         // The graph takes its cycles from the queue once the stream plays.
         const double playingMs = corked_ ? 0 : double(pa_rtclock_now() - playingSince_) / 1000.0;
-        level.UnreportedMs = std::min(GraphHeldCycles * level.CycleMs, playingMs);
+        level.GraphMs = GraphHeldCycles * level.CycleMs;
+        level.UnreportedMs = std::min(level.GraphMs, playingMs);
         level.Underruns = underruns_;
         level.Playing = !corked_;
         if (written_ == 0) return level;

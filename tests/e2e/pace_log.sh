@@ -42,12 +42,14 @@ judge_pace() {
     echo "$2: $verdict"
 }
 
-# Fails unless every second the pace log tells of from wall-clock time $1 to
-# $2 (a line's second ends at its time) kept the sound queued within 10 ms of
-# its target on average (the name of the stretch: $3); at least 3 seconds of
-# it. A second in which the queue ran dry (the host held the program up
-# longer than the queue, and the target grew) is not judged. Prints the mean
-# and the worst.
+# Fails unless the sound queued kept within 10 ms of its target from
+# wall-clock time $1 to $2 (the name of the stretch: $3), as the pace log's
+# seconds tell it (a line's second ends at its time): on average over the
+# stretch, and back within 2 s whenever it left (sound the server piled up,
+# cut once it stood beyond the target for a while); at least 3 seconds of it.
+# A second in which the queue ran dry (the host held the program up longer
+# than the queue, and the target grew) is not judged. Prints the mean and the
+# worst.
 judge_queue() {
     local verdict
     verdict=$(awk -v from="$1" -v to="$2" '
@@ -65,12 +67,15 @@ judge_queue() {
             off = field("mean_ms") - field("target_ms")
             n++; sum += off
             if (n == 1 || off * off > worst * worst) { worst = off; worstAt = at }
+            out = (off > 10 || off < -10) ? out + 1 : 0
+            if (out > longest) longest = out
         }
         END {
             if (n < 3) { printf "%d seconds told of (and %d in which the queue ran dry)", n, skipped; exit 1 }
             printf "the sound queued %+.1f ms from its target on average over %d seconds, %+.1f ms at worst (at %.3f)", sum / n, n, worst, worstAt
+            if (longest) printf ", %d seconds in a row beyond 10 ms", longest
             if (skipped) printf "; %d seconds in which the queue ran dry not judged", skipped
-            exit (worst > 10 || worst < -10)
+            exit (sum / n > 10 || sum / n < -10 || longest > 2)
         }' "$QJ47R_PACE_LOG") || fail "$3: not within 10 ms of the target: $verdict"
     echo "$3: $verdict"
 }

@@ -8,10 +8,11 @@
 #   power_on  The emulator started as soon as the server answers (and, on
 #             PulseAudio, while its sink is suspended), with a tone from
 #             power-on (an IPL ROM that sounds at once): the tone recorded
-#             for 8 s passes the tone check; from 2 s on, every second of the
-#             pace log has the sound queued within 10 ms of the program's
-#             target on average; a hold-up of 150 ms (SIGSTOP) runs the queue
-#             dry, and 2 s later the queue is within 10 ms of the target again.
+#             for 8 s passes the tone check; from 2 s on, the pace log has the
+#             sound queued within 10 ms of the program's target (on average,
+#             and back within 2 s whenever it left); a hold-up of 150 ms
+#             (SIGSTOP) runs the queue dry, and 2 s later the queue is within
+#             10 ms of the target again.
 #   restart   The server restarted 4 s into the tone, as a user restarts it:
 #             standard error tells once that it went and once that it is back;
 #             the program has a new queue on it, and the tone sounds in the
@@ -23,8 +24,8 @@
 #             the queue dry only after a hold-up of the host longer than the
 #             queue (on PipeWire told, not judged: its queue under 100 ms of
 #             delay rides a hold-up of about 20 ms only, the graph taking a
-#             cycle of 21 ms at once); from 2 s after the load the queue is within 10 ms of the
-#             target every second; 10 s recorded as it runs and 10 s with it
+#             cycle of 21 ms at once); from 2 s after the load the queue is
+#             within 10 ms of the target; 10 s recorded as it runs and 10 s with it
 #             stopped 40 ms every second (SIGSTOP, SIGCONT; QJ_E2E_STOP_MS sets
 #             the length) each pass the tone check (on PipeWire stopped, where
 #             the queue beyond the graph's two cycles rides a hold-up of about

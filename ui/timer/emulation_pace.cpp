@@ -97,7 +97,7 @@ double TEmulationPace::Held(const platform::SoundQueueLevel& level) {
 void TEmulationPace::StartQueue(platform::SoundStream& stream, const platform::SoundQueueLevel& level) {
     queue_ = level.Queue;
     // The least target of this server; a target that had not grown starts there.
-    const double least = std::max(MinTargetMs, level.UnreportedMs + MinQueueMs);
+    const double least = std::max(MinTargetMs, level.GraphMs + MinQueueMs);
     if (targetMs_ <= leastTargetMs_) targetMs_ = least;
     leastTargetMs_ = least;
     figures_.TargetMs = targetMs_;

@@ -84,7 +84,7 @@ class TEmulationPace {
     // queue alone, where the server holds more beyond it: a desktop graph's
     // cycle, a tick and a margin.
     static constexpr double MinTargetMs = 70;
-    static constexpr double MinQueueMs = 45;
+    static constexpr double MinQueueMs = 40;
     static constexpr double MaxTargetMs = 250;
     // When the queue ran dry the target grows by what was missing (and the
     // server's cycle) and this margin, by GrowStepMs at most.

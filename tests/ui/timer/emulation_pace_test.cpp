@@ -166,25 +166,25 @@ TEST_F(PaceTest, EachQueueOfTheServersIsStartedAtTheTarget) {
 // queue of its own; a run dry there may have lasted a cycle longer; a queue
 // on a server that tells all starts at the least target again.
 TEST_F(PaceTest, WhatAServerHoldsBeyondItsReportsCountsAndTheTargetStartsAtItAndAQueueOfItsOwn) {
-    Output->Now.UnreportedMs = 43;
+    Output->Now.UnreportedMs = Output->Now.GraphMs = 43;
     Output->Now.CycleMs = 21;
     StartQueue(1);
-    EXPECT_EQ(Pace.Figures().TargetMs, 43 + TEmulationPace::MinQueueMs);
-    EXPECT_EQ(Output->Written, 64u * 88) << "the start level";
-    FullTick(45, 0, 45);
-    EXPECT_EQ(Pace.Figures().QueuedMs, 88) << "the delay of what is written";
+    EXPECT_EQ(Pace.Figures().TargetMs, 83);
+    EXPECT_EQ(Output->Written, 64u * 83) << "the start level";
+    FullTick(40, 0, 40);
+    EXPECT_EQ(Pace.Figures().QueuedMs, 83) << "the delay of what is written";
     EXPECT_EQ(Stream.StretchAdjust(), 0) << "on target";
 
-    Output->Now.UnreportedMs = Output->Now.CycleMs = 0;
+    Output->Now.UnreportedMs = Output->Now.GraphMs = Output->Now.CycleMs = 0;
     StartQueue(2);
     EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MinTargetMs);
 
-    Output->Now.UnreportedMs = 43;
+    Output->Now.UnreportedMs = Output->Now.GraphMs = 43;
     Output->Now.CycleMs = 21;
     StartQueue(3);
-    EXPECT_EQ(Pace.Figures().TargetMs, 88);
-    FullTick(-10, 1, 124, 40);
-    EXPECT_EQ(Pace.Figures().TargetMs, 88 + 10 + 21 + 5) << "a run dry: up to a cycle longer";
+    EXPECT_EQ(Pace.Figures().TargetMs, 83);
+    FullTick(-10, 1, 119, 40);
+    EXPECT_EQ(Pace.Figures().TargetMs, 83 + 10 + 21 + 5) << "a run dry: up to a cycle longer";
 }
 
 // The server telling of a run dry grows the target by what was missing and a
