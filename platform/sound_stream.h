@@ -31,7 +31,8 @@
 // - and it puts silence in front of what comes next when asked: after the
 //   queue ran dry that silence falls into the time the server already played,
 //   where it is dropped in place of the late sound, which then stays queued
-//   instead; after a stop it makes up what the queue lost.
+//   instead (behind what the target grew, silence too); after a stop it
+//   makes up what the queue lost.
 #pragma once
 
 #include <cstddef>
