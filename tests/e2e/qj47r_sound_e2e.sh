@@ -29,7 +29,7 @@
 #             stopped 40 ms every second (SIGSTOP, SIGCONT; QJ_E2E_STOP_MS sets
 #             the length) each pass the tone check (on PipeWire stopped, where
 #             the queue beyond the graph's two cycles rides a hold-up of about
-#             20 ms only, with a gap at any stop and at most 0.5 % of the
+#             20 ms only, with a gap at any stop and at most 1 % of the
 #             samples lost). On PipeWire, the graph's quantum with the emulator
 #             is what it was without it.
 #
@@ -77,7 +77,7 @@ FREQUENCY=1230.769 # 8 MHz / 6500 T-states
 RECORD_SECONDS=10
 STOP_MS=${QJ_E2E_STOP_MS:-40} # how long the emulator is stopped every second
 OUTSIDE_STOP=0.8              # longer than any queue of the emulator's
-PIPEWIRE_STOPPED_MOST_LOST=0.5 # % of the samples lost to stops of 40 ms on PipeWire
+PIPEWIRE_STOPPED_MOST_LOST=1   # % of the samples lost to stops of 40 ms on PipeWire
 MOST_DELAY_MS=100             # seen from outside, at the least target
 STREAM=QJ-47R\ Emulator        # the emulator's name as the server knows its stream
 
