@@ -3,6 +3,12 @@
 # fields (ui/timer/pace_log.h): "pace" once a second, "run_dry", "cut" and
 # "queue" as they come.
 
+# An awk function: the number in the field `name` of the line (-1 without one).
+PACE_FIELD='function field(name,   i) {
+    for (i = 2; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2) + 0
+    return -1
+}'
+
 # The values of the field $2 in the lines of kind $1 from line $3 on (1 when
 # not given), one a line.
 pace_values() {
@@ -24,10 +30,7 @@ judge_pace() {
     local verdict
     sed "s/^/  /" <(tail -n +"$1" "$QJ47R_PACE_LOG")
     verdict=$(awk -v from="$1" '
-        function field(name,   i) {
-            for (i = 2; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2) + 0
-            return -1
-        }
+        '"$PACE_FIELD"'
         NR < from || $1 != "pace" { next }
         {
             rate = field("tstates_per_second")
@@ -53,10 +56,7 @@ judge_pace() {
 judge_queue() {
     local verdict
     verdict=$(awk -v from="$1" -v to="$2" '
-        function field(name,   i) {
-            for (i = 2; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2) + 0
-            return -1
-        }
+        '"$PACE_FIELD"'
         $1 != "pace" { next }
         {
             at = field("at")

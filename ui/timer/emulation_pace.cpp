@@ -109,7 +109,7 @@ void TEmulationPace::StartQueue(platform::SoundStream& stream, const platform::S
     stream.Restart(std::round(targetMs_));
 }
 
-void TEmulationPace::Grow(const platform::SoundQueueLevel& level) {
+void TEmulationPace::Grow(const platform::SoundQueueLevel& level, time_point now) {
     const double missingMs = std::max(-level.QueuedMs, 0.0);
     // No queue rides through what the machine cannot make up (a stop, a
     // suspend): that does not grow the target. A server that takes the
@@ -121,7 +121,7 @@ void TEmulationPace::Grow(const platform::SoundQueueLevel& level) {
     ++figures_.RunsDry;
     figures_.LastMissingMs = missingMs;
     figures_.TargetMs = targetMs_;
-    quietSince_ = clock_->Now();
+    quietSince_ = lastRunDry_ = now;
 }
 
 void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t budget) {
@@ -139,8 +139,7 @@ void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t bu
     const time_point now = clock_->Now();
     bool ranDry = false;
     if (level.Underruns != underruns_ && (level.QueuedMs < 0 || now - lastRunDry_ > RunDryEcho)) {
-        Grow(level);
-        lastRunDry_ = now;
+        Grow(level, now);
         ranDry = level.QueuedMs < 0;
     }
     underruns_ = level.Underruns;
@@ -148,7 +147,7 @@ void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t bu
     // since this one's budget was reckoned (the thread may have been held up
     // in between); beyond the catch-up limit that is less than the server,
     // playing on, got ahead by, and the queue would not come back.
-    const Ms sinceBudget = std::min<Ms>(clock_->Now() - lastTick_, CatchUpLimit + SliceTime);
+    const Ms sinceBudget = std::min<Ms>(now - lastTick_, CatchUpLimit + SliceTime);
     const double comingMs = 1000.0 * double(budget) / TStatesPerSecond + std::max(sinceBudget.count(), 0.0);
     const double heldMs = Held(level);
     if (afterStop || ranDry || heldMs + comingMs < targetMs_ / 2) {

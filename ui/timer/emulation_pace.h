@@ -183,9 +183,9 @@ class TEmulationPace {
     // The delay of what the server holds of ours: its queue and what it holds
     // beyond it that its reports leave out.
     static double Held(const platform::SoundQueueLevel& level);
-    // The server told of a run dry: the target grows by what is missing now
-    // and the margin (a step at most).
-    void Grow(const platform::SoundQueueLevel& level);
+    // The server told of a run dry, seen `now`: the target grows by what is
+    // missing and the margin (a step at most).
+    void Grow(const platform::SoundQueueLevel& level, time_point now);
     // Cuts what stood beyond the target over the window.
     void CutExcess(platform::SoundStream& stream, double queuedMs);
 
