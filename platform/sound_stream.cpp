@@ -133,14 +133,18 @@ void SoundStream::Flush() {
         // newest part starts the queue.
         if (out_.size() < startSamples_) return;
         if (startSamples_ > 0) KeepNewest(startSamples_);
-        if (!out_.empty()) output_->Write(out_.data(), out_.size());
-        out_.clear();
+        Write();
         phase_ = Phase::Started;
         output_->Start();
         return;
     }
-    if (phase_ != Phase::Started || out_.empty()) return;
+    if (phase_ == Phase::Started) Write();
+}
+
+void SoundStream::Write() {
+    if (out_.empty()) return;
     output_->Write(out_.data(), out_.size());
+    written_ += out_.size();
     out_.clear();
 }
 

@@ -126,6 +126,9 @@ class SoundStream {
     std::size_t CutPending() const { return cut_.Left; }
     // `count` samples of silence go on before the next sample handed.
     void Pad(std::size_t count);
+    // Where the next sample goes in all the stream has written to the server
+    // (what it holds for the next write included): 0 for the first.
+    std::uint64_t Position() const { return written_ + out_.size(); }
 
     void Hold(bool held) { output_->Hold(held); }
     SoundQueueLevel Level() { return output_->Level(); }
@@ -159,6 +162,8 @@ class SoundStream {
     bool CutHere(std::int16_t sample);
     // The sample goes on, changed in number by the stretch or the rate.
     void Put(std::int16_t sample);
+    // What gathered goes to the server.
+    void Write();
     // Drops all but the newest `count` samples gathered.
     void KeepNewest(std::size_t count);
 
@@ -180,6 +185,7 @@ class SoundStream {
     std::int16_t runLevel_ = 0;
     std::uint64_t runLength_ = 0; // samples of runLevel_ handed in a row
     Counts counts_;
+    std::uint64_t written_ = 0;     // samples written to the server
     std::vector<std::int16_t> out_; // gathered for the server
 };
 

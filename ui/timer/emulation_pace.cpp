@@ -40,6 +40,11 @@ void TEmulationPace::Start() {
     figures_.LastCutMs = sound.LastCutMs;
     figures_.Queue = sound.Queue;
     figures_.QueuesStarted = sound.QueuesStarted;
+    figures_.Silences = sound.Silences;
+    figures_.LastSilence = sound.LastSilence;
+    figures_.HoldUps = sound.HoldUps;
+    figures_.LastHoldUp = sound.LastHoldUp;
+    figures_.LeastTargetMs = sound.LeastTargetMs;
 }
 
 std::int64_t TEmulationPace::Elapsed(std::int64_t rate) {
@@ -48,6 +53,13 @@ std::int64_t TEmulationPace::Elapsed(std::int64_t rate) {
     const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastTick_);
     figures_.LongestBetweenTicks = std::max<Ms>(figures_.LongestBetweenTicks, since);
     figures_.Wall = now - started_;
+    if (since >= HoldUpFrom) {
+        figures_.LastHoldUp = {lastTick_, since};
+        ++figures_.HoldUps;
+        holdUps_.push_back(figures_.LastHoldUp);
+        while (holdUps_.front().From + holdUps_.front().Length < now - QuietStretch)
+            holdUps_.pop_front();
+    }
     lastTick_ = now;
     // Whole T-states, the rest of a T-state's time kept for the next tick;
     // beyond the catch-up limit (and this tick's own slice) the time is dropped.
@@ -99,7 +111,8 @@ void TEmulationPace::StartQueue(platform::SoundStream& stream, const platform::S
     // The least target of this server; a target that had not grown starts there.
     const double least = std::max(MinTargetMs, level.GraphMs + MinQueueMs);
     if (targetMs_ <= leastTargetMs_) targetMs_ = least;
-    leastTargetMs_ = least;
+    leastTargetMs_ = figures_.LeastTargetMs = least;
+    cycleMs_ = level.CycleMs;
     figures_.TargetMs = targetMs_;
     ++figures_.QueuesStarted;
     underruns_ = level.Underruns;
@@ -157,8 +170,34 @@ void TEmulationPace::PrepareSound(platform::SoundStream& stream, std::int64_t bu
         // dropped), and the sound goes on at the target's delay.
         windowTicks_ = 0;
         const double padMs = targetMs_ - heldMs - comingMs;
-        if (padMs > StretchDeadBandMs) stream.Pad(Samples(stream, std::min(padMs, 4 * MaxTargetMs)));
+        const TSilenceCause cause = ranDry      ? TSilenceCause::RunDry
+                                    : afterStop ? TSilenceCause::Stop
+                                                : TSilenceCause::Behind;
+        if (padMs > StretchDeadBandMs) PutSilence(stream, cause, padMs, heldMs, comingMs);
     }
+}
+
+void TEmulationPace::PutSilence(platform::SoundStream& stream, TSilenceCause cause, double ms, double heldMs,
+                                double comingMs) {
+    const std::size_t samples = Samples(stream, std::min(ms, 4 * MaxTargetMs));
+    figures_.LastSilence = {
+        cause,  stream.Position(), samples, 1000.0 * double(samples) / stream.SampleRate(), targetMs_,
+        heldMs, comingMs};
+    ++figures_.Silences;
+    stream.Pad(samples);
+}
+
+void TEmulationPace::HandBack(double seconds) {
+    // What the hold-ups of the stretch need: the longest of them, the
+    // server's cycle and the margin.
+    const time_point from = clock_->Now() - QuietStretch;
+    while (!holdUps_.empty() && holdUps_.front().From + holdUps_.front().Length < from)
+        holdUps_.pop_front();
+    Ms longest{};
+    for (const THoldUp& h : holdUps_)
+        longest = std::max(longest, h.Length);
+    const double needed = std::max(leastTargetMs_, longest.count() + cycleMs_ + GrowMarginMs);
+    if (targetMs_ > needed) targetMs_ = std::max(needed, targetMs_ - HandBackMsPerSecond * seconds);
 }
 
 void TEmulationPace::CutExcess(platform::SoundStream& stream, double queuedMs) {
@@ -185,8 +224,8 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     // A queue made anew since the tick began is started by the next.
     if (level.Queue == 0 || level.Queue != queue_ || !level.Known) return;
 
-    if (now - quietSince_ > QuietStretch && targetMs_ > leastTargetMs_)
-        targetMs_ = std::max(leastTargetMs_, targetMs_ - DecayMsPerSecond * seconds);
+    cycleMs_ = level.CycleMs;
+    if (now - quietSince_ > QuietStretch) HandBack(seconds);
 
     TFigures& f = figures_;
     const double queued = std::max(Held(level), 0.0);

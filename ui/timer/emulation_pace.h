@@ -45,13 +45,20 @@
 //   is longer by the growth), so that the next such hold-up passes; told of
 //   it once the queue is back, the queue grows to the target in ways no ear
 //   hears. A run dry told again right after is the same one. After a quiet
-//   stretch without running dry the target comes slowly back down.
+//   stretch without running dry the target comes back down within seconds
+//   (the excess cut as above), to what the longest hold-up of that stretch
+//   needs (its length, a cycle of the server's and the margin), or the least
+//   target: a host that holds the program up every few seconds keeps it.
 // - A stop loses the queue what played from the last tick to the stop (the
 //   machine does not run that time), or leaves it dry: the first tick after
 //   it makes up with silence what the queue lacks of the target. So does a
 //   tick whose catch-up cannot bring the queue back to half its target (after
 //   a hold-up beyond the catch-up limit: the server, playing on, would
 //   otherwise stay ahead of every write).
+// - Each silence the pace puts in is noted (Figures: LastSilence), with its
+//   cause and where it went in what the stream handed to the server; so is
+//   each time the ticks came late (LastHoldUp), which is what the queue must
+//   ride.
 // - Small distances from the target are closed in ways no ear hears: where
 //   the speaker holds one level for a while (silence), by shortening or
 //   lengthening that stretch; where it sounds without pause, by dropping or
@@ -62,6 +69,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 namespace platform {
@@ -93,9 +101,11 @@ class TEmulationPace {
     // A run dry told this soon after the one before is that one, told again.
     static constexpr auto RunDryEcho = std::chrono::milliseconds(100);
     static constexpr auto QuietStretch = std::chrono::seconds(30);
-    // The target's way down after a quiet stretch: slow enough for a steady
-    // tone's rate adjustment to follow within its bound.
-    static constexpr double DecayMsPerSecond = 0.4;
+    // The target's way down after a quiet stretch: the most it grows is
+    // handed back within 5 s.
+    static constexpr double HandBackMsPerSecond = 40;
+    // Ticks this far apart (two slices) are a hold-up of the program's.
+    static constexpr auto HoldUpFrom = std::chrono::milliseconds(20);
     // A queue this far off its target gets the full rate adjustment, a nearer
     // one a share of it.
     static constexpr double RateWindowMs = 5;
@@ -135,6 +145,26 @@ class TEmulationPace {
     // After a tick's slices: keeps the server's queue on its target.
     void KeepSound(platform::SoundStream& stream);
 
+    // Why the pace put silence in front of the machine's sound: the server
+    // told of a run dry while the queue was dry; the emulation was stopped;
+    // the tick's catch-up could not bring the queue back to half its target.
+    enum class TSilenceCause { RunDry, Stop, Behind };
+    struct TSilence {
+        TSilenceCause Cause = TSilenceCause::Stop;
+        std::uint64_t Sample = 0; // where it went in what the stream handed to the server
+        std::uint64_t Samples = 0;
+        double Ms = 0;
+        // The target, what the server held (below 0: how far behind it
+        // was) and what the tick was to make up: the silence is the target
+        // less the other two.
+        double TargetMs = 0, HeldMs = 0, ComingMs = 0;
+    };
+    // A time the ticks came late: from the tick before to the late one.
+    struct THoldUp {
+        time_point From{};
+        Ms Length{};
+    };
+
     // What the pace has seen since Start (the sound's since the first KeepSound).
     struct TFigures {
         std::int64_t TStates = 0;      // run by the ticks' budgets and pieces (reported by Ran)
@@ -153,11 +183,20 @@ class TEmulationPace {
         // The cuts of sound that gathered beyond the target, and the last one.
         std::uint64_t Cuts = 0;
         double CutMs = 0, LastCutMs = 0;
+        // The silences put in, and the last one.
+        std::uint64_t Silences = 0;
+        TSilence LastSilence;
+        // The hold-ups of the ticks, and the last one.
+        std::uint64_t HoldUps = 0;
+        THoldUp LastHoldUp;
+        double LeastTargetMs = MinTargetMs; // of the server the queue is on
         // The server's queue at the last look (0: no server), and the
         // queues started since the program began.
         std::uint64_t Queue = 0, QueuesStarted = 0;
     };
     const TFigures& Figures() const { return figures_; }
+    // The pace's clock now, on which the figures' times are.
+    time_point Now() const { return clock_->Now(); }
     // The T-states the machine ran since the last call, as the driver counts them.
     void Ran(std::int64_t tstates) { figures_.TStates += tstates; }
     // Starts the figures of a stretch afresh: the longest time between ticks,
@@ -188,11 +227,19 @@ class TEmulationPace {
     void Grow(const platform::SoundQueueLevel& level, time_point now);
     // Cuts what stood beyond the target over the window.
     void CutExcess(platform::SoundStream& stream, double queuedMs);
+    // Puts `ms` of silence in front of what comes next, for `cause`.
+    void PutSilence(platform::SoundStream& stream, TSilenceCause cause, double ms, double heldMs,
+                    double comingMs);
+    // After a quiet stretch: the target back down towards what the hold-ups
+    // of the stretch need, by `seconds` of the way.
+    void HandBack(double seconds);
 
     // The sound's rule.
     double targetMs_ = MinTargetMs;
     double leastTargetMs_ = MinTargetMs; // of the server the queue is on
+    double cycleMs_ = 0;                 // of the server the queue is on
     std::uint64_t underruns_ = 0;        // the server's count for this queue, as taken in
+    std::deque<THoldUp> holdUps_;        // of the last quiet stretch
     time_point quietSince_{}, lastSound_{}, lastRunDry_{};
     std::uint64_t attached_ = 0; // the stream's Id
     std::uint64_t queue_ = 0;    // the server's queue the stream started

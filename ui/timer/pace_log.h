@@ -5,14 +5,24 @@
 //
 //   pace at= span_ms= tstates_per_second= real_time= longest_between_ticks_ms=
 //        given_up_ms= queued_ms= least_ms= mean_ms= most_ms= target_ms=
-//        device_ms= underruns= runs_dry= cuts= cut_ms= queue=
+//        least_target_ms= device_ms= underruns= runs_dry= cuts= cut_ms= queue=
 //     once a second of wall time: the T-states run per second, the longest
 //     time between two ticks, machine time given up, the sound queued in the
 //     server after the last tick (and its least, mean and most over the
-//     second; all the server holds of ours), its target, what of it waits in
-//     the server's device buffer, and the counts so far;
+//     second; all the server holds of ours), its target and the least target
+//     on this server, what of it waits in the server's device buffer, and the
+//     counts so far;
 //   run_dry at= missing_ms= target_ms= the server told of its queue running dry
 //   cut at= ms= target_ms=             sound that gathered beyond the target cut
+//   silence at= cause= sample= ms= target_ms= held_ms= coming_ms=
+//     silence put in front of the machine's sound, for a cause: run_dry (the
+//     server told of a run dry while the queue was dry), stop (the emulation
+//     was stopped) or behind (the tick's catch-up could not bring the queue
+//     back to half its target); sample: where it went in what the stream
+//     handed to the server (0 the first sample); ms: its length, the target
+//     less what the server held (below 0 when behind) and what the tick was
+//     to make up;
+//   hold_up at= ms=                    the ticks came late: `at` the tick before
 //   queue at= id=                      the server's queue changed: 0 when there
 //                                      is no server, a new number for a new queue
 #pragma once
@@ -34,13 +44,13 @@ class TPaceLog {
     void Tick(TEmulationPace& pace);
 
   private:
-    // Starts a line of `kind` with the wall-clock time.
-    void Begin(const char* kind);
+    // Starts a line of `kind` with the wall-clock time (less `ago`).
+    void Begin(const char* kind, TEmulationPace::Ms ago = {});
 
     std::FILE* File = nullptr;
     bool OwnFile = false;
     // The figures at the last line; the pace's figures restart at each Run.
     std::int64_t LastTStates = 0;
     TEmulationPace::Ms LastWall{}, LastDropped{};
-    std::uint64_t LastRunsDry = 0, LastCuts = 0, LastQueue = 0;
+    std::uint64_t LastRunsDry = 0, LastCuts = 0, LastQueue = 0, LastSilences = 0, LastHoldUps = 0;
 };

@@ -193,8 +193,7 @@ TEST_F(PaceTest, WhatAServerHoldsBeyondItsReportsCountsAndTheTargetStartsAtItAnd
 // while the queue is still dry, the sound has broken off, and it rejoins at
 // the grown target at once, silence making up what the queue lacks; told
 // once the queue is back, nothing is put in; told again right after (a
-// server tells of a run dry twice), it is the same one. After a quiet
-// stretch the target comes back down slowly.
+// server tells of a run dry twice), it is the same one.
 TEST_F(PaceTest, TheTargetGrowsByWhatWasMissingAndTheQueueRejoinsAtItWhileStillDry) {
     StartQueue();
     FullTick(60, 0, 70);
@@ -223,17 +222,52 @@ TEST_F(PaceTest, TheTargetGrowsByWhatWasMissingAndTheQueueRejoinsAtItWhileStillD
         FullTick(-100, dry, 250, 210);
     EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MaxTargetMs);
     EXPECT_EQ(Pace.Figures().RunsDry, 7u);
+}
 
-    // Quiet for the stretch: no change yet; then 0.4 ms a second.
-    for (int i = 0; i < 2998; ++i)
-        SoundTick(250);
-    EXPECT_EQ(Pace.Figures().TargetMs, 250);
-    for (int i = 0; i < 5000; ++i) // 80 s since the last run dry
-        SoundTick(250);
-    EXPECT_NEAR(Pace.Figures().TargetMs, 230, 0.1);
-    for (int i = 0; i < 41000; ++i)
-        SoundTick(70);
-    EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MinTargetMs);
+// The growth rides hold-ups that come again; after a quiet stretch without a
+// run dry it is handed back within seconds, down to what the longest hold-up
+// of the stretch needs (its length, the server's cycle and the margin) or the
+// least target: one hitch is forgotten in about 35 s, a host that holds the
+// program up every few seconds keeps its grown target.
+TEST_F(PaceTest, AfterAQuietStretchTheGrowthIsHandedBackWithinSecondsToWhatTheHoldUpsOfItNeed) {
+    StartQueue();
+    // The queue the server holds: where the run dry left it, less what was cut since.
+    double rejoinedMs = 0;
+    std::uint64_t cutBefore = 0;
+    const auto queued = [&] { return rejoinedMs - double(Stream.Totals().Cut - cutBefore) / 64; };
+    const auto runDry = [&](std::uint64_t count) {
+        FullTick(-90, count, 165, 100);
+        rejoinedMs = 165;
+        cutBefore = Stream.Totals().Cut;
+    };
+    // Ticks 10 ms apart for `seconds`, but every `every` s one `holdUpMs` late.
+    const auto run = [&](double seconds, double holdUpMs = 10, double every = 0) {
+        for (double t = 0; t < seconds - 0.005; t += 0.01) {
+            const bool late = every > 0 && std::fmod(t + 0.005, every) < 0.01;
+            FullTick(queued(), Output->Now.Underruns, queued(), late ? holdUpMs : 10);
+        }
+    };
+    runDry(1);
+    ASSERT_EQ(Pace.Figures().TargetMs, 165) << "70 and 90 missing and 5";
+
+    run(15);
+    run(0.01, 130, 1); // a hold-up the grown queue rides
+    run(14.8);
+    EXPECT_EQ(Pace.Figures().TargetMs, 165) << "30 s after the run dry";
+    run(5);
+    EXPECT_EQ(Pace.Figures().TargetMs, 135) << "what the hold-up of 130 ms needs";
+    EXPECT_NEAR(queued(), 135, TEmulationPace::CutMarginMs) << "the queue brought down by cuts";
+    run(10);
+    EXPECT_EQ(Pace.Figures().TargetMs, 135);
+    run(5);
+    EXPECT_EQ(Pace.Figures().TargetMs, TEmulationPace::MinTargetMs) << "30 s after the hold-up";
+    EXPECT_NEAR(queued(), TEmulationPace::MinTargetMs, TEmulationPace::CutMarginMs);
+
+    // A host that holds the program up 90 ms every 4 s.
+    runDry(2);
+    run(60, 90, 4);
+    EXPECT_EQ(Pace.Figures().TargetMs, 95);
+    EXPECT_EQ(Pace.Figures().RunsDry, 2u);
 }
 
 // A stop loses the queue what played between the last tick and the stop, or
@@ -242,10 +276,22 @@ TEST_F(PaceTest, TheTargetGrowsByWhatWasMissingAndTheQueueRejoinsAtItWhileStillD
 // queue back to half its target.
 TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) {
     StartQueue();
+    using Cause = TEmulationPace::TSilenceCause;
+    // Each silence is noted with its cause, where it went and its length.
+    const auto expectSilence = [this](Cause cause, std::uint64_t at, double ms) {
+        const TEmulationPace::TSilence& s = Pace.Figures().LastSilence;
+        EXPECT_EQ(s.Cause, cause);
+        EXPECT_EQ(s.Sample, at);
+        EXPECT_DOUBLE_EQ(s.Ms, ms);
+        EXPECT_NEAR(s.Ms, s.TargetMs - s.HeldMs - s.ComingMs, 1.0 / 64);
+    };
     Pace.Start();
     Output->Now.QueuedMs = 40;
+    std::uint64_t at = Stream.Position();
     Pace.PrepareSound(Stream, Budget(10));
     EXPECT_EQ(HandSilence(640), 640u + 64u * 20) << "70 less 40 queued and 10 to come";
+    expectSilence(Cause::Stop, at, 20);
+    EXPECT_EQ(Pace.Figures().Silences, 1u);
     Pace.PrepareSound(Stream, Budget(10));
     EXPECT_EQ(HandSilence(640), 640u);
 
@@ -255,9 +301,11 @@ TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) 
     Pace.Start();
     Output->Now.QueuedMs = -40;
     Output->Now.Underruns = 1;
+    at = Stream.Position();
     Pace.PrepareSound(Stream, Budget(10));
     EXPECT_EQ(Pace.Figures().TargetMs, 115);
     EXPECT_EQ(HandSilence(640), 640u + 64u * 145) << "115 and 40 behind less 10 to come";
+    expectSilence(Cause::RunDry, at, 145);
 
     // A tick whose catch-up cannot bring the queue back to half its target
     // (after a hold-up beyond the catch-up limit the server is ahead of every
@@ -268,8 +316,12 @@ TEST_F(PaceTest, AfterAStopWhatTheQueueLacksOfTheTargetIsMadeUpWithSilenceOnce) 
     EXPECT_EQ(Stream.Totals().Padded - padded, 0u) << "60 ms with this tick's: more than half";
     Output->Now.QueuedMs = -200;
     padded = Stream.Totals().Padded;
+    at = Stream.Position();
     Pace.PrepareSound(Stream, Budget(400)); // 210 ms made up
     EXPECT_EQ(Stream.Totals().Padded - padded, 64u * 105) << "115 and 200 behind less 210 to come";
+    expectSilence(Cause::Behind, at, 105);
+    EXPECT_EQ(Pace.Figures().Silences, 3u);
+    EXPECT_EQ(Pace.Figures().LastHoldUp.Length, 400ms) << "the ticks came late";
 
     // A thread held up between the budget and the look at the queue: the
     // next tick makes that time up, and nothing is put in.
