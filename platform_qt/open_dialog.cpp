@@ -13,6 +13,11 @@ OpenDialogPresenter& Presenter() {
     return presenter;
 }
 
+BeforeFileDialog& BeforeShowing() {
+    static BeforeFileDialog work;
+    return work;
+}
+
 } // namespace
 
 QString CaselessPattern(const QString& pattern) {
@@ -71,6 +76,7 @@ bool TOpenDialog::Execute(QWidget* parent) {
     if (Presenter()) {
         chosen = Presenter()(parent, *this);
     } else {
+        if (BeforeShowing()) BeforeShowing()();
         std::unique_ptr<QFileDialog> dialog(CreateFileDialog(parent));
         if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
             chosen = dialog->selectedFiles().first();
@@ -82,6 +88,10 @@ bool TOpenDialog::Execute(QWidget* parent) {
 
 OpenDialogPresenter SetOpenDialogPresenter(OpenDialogPresenter presenter) {
     return std::exchange(Presenter(), std::move(presenter));
+}
+
+BeforeFileDialog SetBeforeFileDialog(BeforeFileDialog work) {
+    return std::exchange(BeforeShowing(), std::move(work));
 }
 
 } // namespace platform_qt

@@ -52,4 +52,10 @@ using OpenDialogPresenter = std::function<std::optional<QString>(QWidget* parent
 // Installs a presenter; an empty one restores the real dialog. Returns the previous one.
 OpenDialogPresenter SetOpenDialogPresenter(OpenDialogPresenter presenter);
 
+// Work done before the real dialog is made and shown, which holds the thread
+// up a while (it lists a folder: 40 to 80 ms on a slow machine); empty: none.
+// Returns the previous one.
+using BeforeFileDialog = std::function<void()>;
+BeforeFileDialog SetBeforeFileDialog(BeforeFileDialog work);
+
 } // namespace platform_qt

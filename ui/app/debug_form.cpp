@@ -4,6 +4,7 @@
 #include "machine/qj47r.h"
 #include "platform/sound_stream.h"
 #include "platform_qt/guarded.h"
+#include "platform_qt/open_dialog.h"
 #include "ui/app/config_form.h"
 #include "ui/app/form_style.h"
 #include "ui/app/io_form.h"
@@ -69,6 +70,7 @@ TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     CPUTimer.SetInterval(10);
     CPUTimer.SetEnabled(false);
     CPUTimer.OnTimer = [this](QObject*) { platform_qt::RunGuarded(this, [this] { DoCPU(); }); };
+    platform_qt::SetBeforeFileDialog([this] { platform_qt::RunGuarded(this, [this] { RunAhead(); }); });
 
     connect(BtnRun, &QPushButton::clicked, this, platform_qt::Guarded(this, &TDebugForm::BtnRunClick));
     connect(BtnStep, &QPushButton::clicked, this, platform_qt::Guarded(this, &TDebugForm::BtnStepClick));
@@ -80,7 +82,7 @@ TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     form_style::KeepAbove(this, MainForm);
 }
 
-TDebugForm::~TDebugForm() = default;
+TDebugForm::~TDebugForm() { platform_qt::SetBeforeFileDialog(nullptr); }
 
 void TDebugForm::showEvent(QShowEvent* event) {
     if (MainForm)
@@ -107,6 +109,30 @@ void TDebugForm::DoCPU() {
     }
     platform::SoundStream* stream = Machine->SoundStream();
     if (stream) Pace.PrepareSound(*stream, budget);
+    RunBudget(budget);
+    if (Machine && (stream = Machine->SoundStream())) Pace.KeepSound(*stream);
+    PaceLog.Tick(Pace);
+    ReportSlice();
+    RefreshView();
+}
+
+void TDebugForm::RunAhead() {
+    if (!Machine || !CPUTimer.Enabled() || !AutomaticSpeed()) return;
+    TMachineServices& host = Machine->Host();
+    const std::int64_t before = host.ExecutedTStates;
+    const std::uint64_t run = RunCount;
+    RunBudget(TEmulationPace::RunAheadTStates);
+    if (!Machine || RunCount != run) return; // stopped meanwhile: the pace starts afresh
+    // Not run again by the next tick: the pace owes that much wall time.
+    Pace.RanAhead(host.ExecutedTStates - before);
+    host.ExecutedTStates = before;
+    if (platform::SoundStream* stream = Machine->SoundStream()) Pace.KeepSound(*stream);
+    PaceLog.Tick(Pace);
+    ReportSlice();
+}
+
+void TDebugForm::RunBudget(std::int64_t budget) {
+    TMachineServices& host = Machine->Host();
     // In pieces of a slice at most: a tick that makes up missed slices runs
     // them one by one, keys and stops coming between as between ticks.
     const std::uint64_t run = RunCount;
@@ -122,12 +148,8 @@ void TDebugForm::DoCPU() {
             break;
         }
         // Done, or stopped (or stopped and started again) from inside the slice.
-        if (left <= 0 || RunCount != run) break;
+        if (left <= 0 || RunCount != run || !Machine) break;
     }
-    if (Machine && (stream = Machine->SoundStream())) Pace.KeepSound(*stream);
-    PaceLog.Tick(Pace);
-    ReportSlice();
-    RefreshView();
 }
 
 int TDebugForm::RunProcessor() {

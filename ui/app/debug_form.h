@@ -33,6 +33,11 @@ class TDebugForm : public QWidget, public Ui::TDebugForm {
     // CPUTimer's tick: the machine runs the budget the speed control and the
     // pace give (pieces of a slice at most), the sound's queue is kept, then RefreshView.
     void DoCPU();
+    // Before a file dialog opens (its making holds the window thread up a
+    // while): a running machine under automatic speed control runs the pace's
+    // RunAheadTime at once, so that the sound's queue rides the wait; the
+    // ticks after run that much less.
+    void RunAhead();
     // Toggles between running and stopped.
     void BtnRunClick();
     // Executes one instruction and refreshes.
@@ -65,6 +70,9 @@ class TDebugForm : public QWidget, public Ui::TDebugForm {
     // Whether the options window's automatic speed control is on (it is when
     // there is no options window).
     bool AutomaticSpeed() const;
+    // Runs `budget` T-states in pieces of a slice at most, until the budget
+    // is spent or the run stops.
+    void RunBudget(std::int64_t budget);
     // Runs the processor for the T-states it was given, and tells the main
     // window's key handler how far the machine ran. Returns what Execute returned.
     int RunProcessor();

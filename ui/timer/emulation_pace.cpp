@@ -26,7 +26,7 @@ TEmulationPace::TEmulationPace(std::shared_ptr<TTimerClock> clock)
 
 void TEmulationPace::Start() {
     started_ = lastTick_ = clock_->Now();
-    remainderNs_ = 0;
+    remainderNs_ = aheadNs_ = 0;
     soundFresh_ = true;
     // The sound's figures go on: its queue outlasts a stop.
     const TFigures sound = figures_;
@@ -53,17 +53,23 @@ std::int64_t TEmulationPace::Elapsed(std::int64_t rate) {
     const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastTick_);
     figures_.LongestBetweenTicks = std::max<Ms>(figures_.LongestBetweenTicks, since);
     figures_.Wall = now - started_;
+    // Whole T-states, the rest of a T-state's time kept for the next tick;
+    // what the machine ran ahead of is not run again; beyond the catch-up
+    // limit (and this tick's own slice) the time is dropped.
+    std::int64_t ns = std::max<std::int64_t>(since.count(), 0) + remainderNs_;
+    const std::int64_t owed = std::min(ns, aheadNs_);
+    ns -= owed;
+    aheadNs_ -= owed;
     if (since >= HoldUpFrom) {
         figures_.LastHoldUp = {lastTick_, since};
         ++figures_.HoldUps;
-        holdUps_.push_back(figures_.LastHoldUp);
-        while (holdUps_.front().From + holdUps_.front().Length < now - QuietStretch)
+        // The queue rode what the machine had run ahead.
+        const THoldUp ridden{lastTick_, since - std::chrono::nanoseconds(owed)};
+        if (ridden.Length >= HoldUpFrom) holdUps_.push_back(ridden);
+        while (!holdUps_.empty() && holdUps_.front().From + holdUps_.front().Length < now - QuietStretch)
             holdUps_.pop_front();
     }
     lastTick_ = now;
-    // Whole T-states, the rest of a T-state's time kept for the next tick;
-    // beyond the catch-up limit (and this tick's own slice) the time is dropped.
-    const std::int64_t ns = std::max<std::int64_t>(since.count(), 0) + remainderNs_;
     const std::int64_t kept =
         std::min<std::int64_t>(ns, std::chrono::nanoseconds(CatchUpLimit + SliceTime).count());
     figures_.Dropped += std::chrono::nanoseconds(ns - kept);
@@ -83,6 +89,10 @@ std::int64_t TEmulationPace::AutomaticBudget(std::int64_t carried, std::int64_t 
 
 std::int64_t TEmulationPace::ManualBudget(std::int32_t perSlice) {
     return Elapsed(std::int64_t{std::max(perSlice, 1)} * (std::chrono::seconds(1) / SliceTime));
+}
+
+void TEmulationPace::RanAhead(std::int64_t tstates) {
+    aheadNs_ += std::max<std::int64_t>(tstates, 0) * NsPerSecond / TStatesPerSecond;
 }
 
 std::int32_t TEmulationPace::Piece(std::int64_t remaining) {
@@ -239,9 +249,11 @@ void TEmulationPace::KeepSound(platform::SoundStream& stream) {
     ++f.QueuedCount;
 
     if (!level.Playing) return; // filling up to the start level
-    // The queue as it is once the cuts asked for are done.
+    // The queue as it is once the cuts asked for are done, less what the
+    // machine ran ahead (the ticks to come run that much less).
     const auto coming = [&] {
-        return Held(level) - 1000.0 * double(stream.CutPending()) / stream.SampleRate();
+        return Held(level) - 1000.0 * double(stream.CutPending()) / stream.SampleRate() -
+               double(aheadNs_) / 1e6;
     };
     CutExcess(stream, coming());
     // Silent stretches take the whole distance (what they took before is out

@@ -59,6 +59,11 @@
 //   cause and where it went in what the stream handed to the server; so is
 //   each time the ticks came late (LastHoldUp), which is what the queue must
 //   ride.
+// - Before work that is known to hold the window thread up for a while (a file
+//   dialog opening lists a folder: 40 to 80 ms on a slow machine), the
+//   machine runs RunAheadTime ahead of the wall time at once (RanAhead), so
+//   that the queue holds that much more and rides the wait; the ticks after
+//   run that much less, and meanwhile the queue is judged less what ran ahead.
 // - Small distances from the target are closed in ways no ear hears: where
 //   the speaker holds one level for a while (silence), by shortening or
 //   lengthening that stretch; where it sounds without pause, by dropping or
@@ -133,6 +138,12 @@ class TEmulationPace {
     // The budget of a tick at a hand-set speed: `perSlice` T-states for every
     // slice of wall time since the last tick (the catch-up limit applies).
     std::int64_t ManualBudget(std::int32_t perSlice);
+    // How far the machine runs ahead of the wall time before work that holds
+    // the window thread up; and the T-states it ran so (whole instructions),
+    // which the ticks after do not run again.
+    static constexpr auto RunAheadTime = std::chrono::milliseconds(100);
+    static constexpr std::int64_t RunAheadTStates = TStatesPerSecond / 10;
+    void RanAhead(std::int64_t tstates);
     // The next piece of a budget of which `remaining` T-states are left: at
     // most a slice (0 still runs one instruction).
     static std::int32_t Piece(std::int64_t remaining);
@@ -211,6 +222,7 @@ class TEmulationPace {
     std::shared_ptr<TTimerClock> clock_;
     time_point started_{}, lastTick_{};
     std::int64_t remainderNs_ = 0;         // wall time not yet turned into whole T-states
+    std::int64_t aheadNs_ = 0;             // wall time the machine already ran ahead of
     std::int64_t rate_ = TStatesPerSecond; // of the last tick: T-states a second of wall time
     bool soundFresh_ = true;               // no sound prepared since Start
     TFigures figures_;

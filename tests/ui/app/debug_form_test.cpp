@@ -7,6 +7,7 @@
 
 #include "fixtures/paced_ticks.h"
 #include "machine/board_test_support.h"
+#include "platform_qt/open_dialog.h"
 #include "ui/app/config_form.h"
 #include "ui/app/debug_form.h"
 #include "ui/app/io_form.h"
@@ -190,6 +191,48 @@ TEST_F(DebuggerTest, ALateTickMakesUpTheMissedSlicesUpToTheLimit) {
         EXPECT_NEAR(Debug.Pace.Figures().Dropped.count() - givenUp, c.givenUpMs, 0.01);
         Debug.BtnRunClick();
     }
+}
+
+// Before a file dialog opens (it holds the window thread up a while), a
+// running machine runs 100 ms ahead at once, and the ticks after run that
+// much less: over the whole, the machine keeps the wall time. Stopped, or at
+// a speed set by hand, nothing runs ahead.
+TEST_F(DebuggerTest, BeforeAFileDialogTheMachineRunsAheadAndTheTicksAfterRunThatMuchLess) {
+    Rig.LoadProgram(Loop, 0x0100);
+    const auto beforeFileDialog = [] {
+        platform_qt::BeforeFileDialog work = platform_qt::SetBeforeFileDialog(nullptr);
+        ASSERT_TRUE(work) << "the debugger runs the machine ahead before a file dialog";
+        work();
+        platform_qt::SetBeforeFileDialog(work);
+    };
+    std::int64_t counted = 0;
+    const auto ran = [this, &counted] {
+        const std::int64_t now = Debug.Pace.Figures().TStates, since = now - counted;
+        counted = now;
+        return since;
+    };
+    beforeFileDialog();
+    EXPECT_EQ(ran(), 0) << "stopped";
+
+    Debug.BtnRunClick();
+    Ticks.Tick();
+    ran();
+    beforeFileDialog();
+    EXPECT_NEAR(ran(), 800000, 12) << "100 ms at once";
+    Ticks.Tick(60ms); // the dialog held the window thread up
+    EXPECT_LE(ran(), 12) << "nothing but the one instruction a tick runs";
+    Ticks.Tick(30ms);
+    EXPECT_LE(ran(), 12);
+    Ticks.Tick(20ms);
+    EXPECT_NEAR(ran(), 80000, 36) << "10 ms: the 20 since, less the 10 still owed";
+    Ticks.Tick();
+    EXPECT_NEAR(ran(), 80000, 12);
+
+    Config.ChkSpeed->setChecked(false);
+    Ticks.Tick();
+    ran();
+    beforeFileDialog();
+    EXPECT_EQ(ran(), 0) << "at a speed set by hand";
 }
 
 // A catch-up ends at once where a slice would: the step-over address reached.

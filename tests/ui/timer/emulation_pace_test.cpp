@@ -369,6 +369,26 @@ TEST_F(PaceTest, TheQueueIsBroughtToItsTargetInSilenceAndByTheRate) {
     }
 }
 
+// The sound of a machine that ran ahead (before a file dialog) is no excess:
+// the ticks after run that much less. Once they did, it counts again.
+TEST_F(PaceTest, WhatTheMachineRanAheadIsNotTakenForSoundBeyondTheTarget) {
+    StartQueue();
+    Pace.RanAhead(TEmulationPace::RunAheadTStates);
+    // The queue 100 ms over, and the next ten ticks run nothing while it
+    // plays down to the target.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Budget(10), 0) << "tick " << i;
+        Output->Now.QueuedMs = 160 - 10 * i;
+        Pace.KeepSound(Stream);
+        EXPECT_EQ(Stream.StretchAdjust(), 0) << "tick " << i;
+    }
+    EXPECT_EQ(Budget(10), 80000) << "the 100 ms it ran ahead not run again";
+    Output->Now.QueuedMs = 170;
+    Pace.KeepSound(Stream);
+    EXPECT_EQ(Stream.StretchAdjust(), 64 * 100) << "now 100 ms over";
+    EXPECT_EQ(Pace.Figures().Cuts, 0u);
+}
+
 // Sound that gathered beyond the target (the server read late) is cut back to
 // the target once a window of readings stood beyond it on average by more
 // than the margin;
