@@ -7,7 +7,9 @@
 # $work (a folder removed at the end, which also holds the run's HOME, XDG
 # folders and TMPDIR), $pid (the program under test, ended at
 # the end; so are the processes a script adds to $helpers), fail, which shows $work/$E2E_NAME.log and keeps $work/shot.png as
-# e2e_${E2E_NAME}_failed.png, and the functions below.
+# e2e_${E2E_NAME}_failed.png, and the functions below. Whatever the run
+# starts ends with it, however it ends (see reap_run); $QJ_E2E_RUN names the
+# run's mark.
 # Skips (exit 77) unless every tool named is installed.
 require_tools() {
     local tool
@@ -19,14 +21,100 @@ require_tools() {
     done
 }
 
-# A script that sets E2E_OWN_DISPLAY starts the display servers it needs
-# itself, and runs without Xvfb.
-if [ -z "${E2E_OWN_DISPLAY:-}" ]; then
-    require_tools xvfb-run Xvfb xauth xdotool import convert
-    if [ -z "${QJ_E2E_ON_XVFB:-}" ]; then
-        exec xvfb-run -a ${QJ_E2E_SERVER_NUM:+-n "$QJ_E2E_SERVER_NUM"} -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24 -nolisten tcp" \
-            env QJ_E2E_ON_XVFB=1 bash "$0" "$@"
-    fi
+# Every process a run starts ends with the run, however the run ends: a fail
+# before a helper is in $helpers, a signal to the outermost process (xvfb-run
+# killed leaves its Xvfb and the script running), SIGKILL of the outermost
+# process or of the script, or CTest's timeout. Daemons such as the tmux
+# server leave the process tree, so the run is not told by its tree but by a
+# mark: the outermost process puts a variable of the run's own,
+# QJ_E2E_RUN_<id>=1, in the environment that every process of the run
+# inherits, daemons and Xvfb included, and QJ_E2E_RUN names it. A run started
+# inside another (a script that runs these scripts) carries both marks: it
+# ends with the other too, and its own end touches only its own processes. A
+# watcher outside the run, with no mark, waits for the outermost process to
+# end and then ends every process that carries the mark. The cleanup below
+# ends the run's processes in order first; the watcher ends whatever is left.
+
+# The start of process $1 (clock ticks after the boot); nothing once it has
+# ended, a zombie too.
+process_start() {
+    local stat
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return
+    # The fields after the name (which may hold spaces), the state first.
+    stat=${stat##*) }
+    set -- $stat
+    [ "$1" != Z ] && echo "${20}"
+}
+
+# The processes whose environment (as they were started) holds the mark $1.
+marked_pids() {
+    grep -lz "^$1=" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3
+}
+
+# The watcher of a run: waits until the process $2, started at $3, has ended
+# (looked at every 0.2 s), then ends the processes that carry the mark $1:
+# SIGTERM to each as it is found (and SIGCONT, for one stopped), and SIGKILL
+# to those left after about 2 s. Processes that start meanwhile are found
+# too; it gives up after about 10 s on any that no signal ends.
+reap_run() {
+    local mark=$1 outer=$2 start=$3 round=0 termed=" " p pids
+    while [ "$(process_start "$outer")" = "$start" ]; do
+        sleep 0.2
+    done
+    while pids=$(marked_pids "$mark") && [ -n "$pids" ] && [ $round -lt 100 ]; do
+        for p in $pids; do
+            if [ $round -ge 20 ]; then
+                kill -KILL "$p"
+            elif [[ $termed != *" $p "* ]]; then
+                kill -TERM "$p"
+                kill -CONT "$p"
+                termed+="$p "
+            fi
+        done 2>/dev/null
+        sleep 0.1
+        round=$((round + 1))
+    done
+}
+
+# Marks the run and starts its watcher. The watcher is started before the
+# mark is exported, with the marks of any runs around this one taken out, so
+# that no run's watcher ends it; in a session of its own, so that neither a
+# kill of the run's process group or tree (CTest's) nor a terminal's signal
+# reaches it; its output on /dev/null, so that CTest does not wait for it.
+# It ends as soon as the run's processes have ended, a moment after the run.
+mark_run() {
+    local mark outer_marks
+    mark=QJ_E2E_RUN_$(tr -d - </proc/sys/kernel/random/uuid)
+    outer_marks=$(compgen -e | grep '^QJ_E2E_RUN' | sed 's/^/-u /')
+    setsid -f env $outer_marks bash -c "$(declare -f process_start marked_pids reap_run); reap_run \"\$@\"" \
+        e2e_run_watcher "$mark" $$ "$(process_start $$)" </dev/null >/dev/null 2>&1
+    export "$mark=1" QJ_E2E_RUN=$mark
+}
+
+# The script runs again once the run is marked (so that the script's own
+# process, and the subshells it forks, carry the mark), on a virtual display
+# of its own unless it sets E2E_OWN_DISPLAY, when it starts the display
+# servers it needs itself. The first process stays, the run's outermost, and
+# waits for it; SIGTERM, SIGINT or SIGHUP ends it at once, and the watcher
+# then ends the run. (A shell that waits for a command in the foreground, as
+# xvfb-run does, takes SIGINT only once the command has ended.) The run gets
+# the standard input and the default handling of SIGINT and SIGQUIT, which a
+# command in the background would not.
+if [ "${QJ_E2E_RUN_STARTED:-}" = 1 ]; then
+    unset QJ_E2E_RUN_STARTED
+else
+    [ -n "${E2E_OWN_DISPLAY:-}" ] || require_tools xvfb-run Xvfb xauth xdotool import convert
+    mark_run
+    e2e_run=(env QJ_E2E_RUN_STARTED=1 bash "$0" "$@")
+    [ -n "${E2E_OWN_DISPLAY:-}" ] ||
+        e2e_run=(xvfb-run -a ${QJ_E2E_SERVER_NUM:+-n "$QJ_E2E_SERVER_NUM"}
+            -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24 -nolisten tcp" "${e2e_run[@]}")
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    env --default-signal=INT,QUIT "${e2e_run[@]}" 0<&0 &
+    wait $!
+    exit
 fi
 
 work=$(mktemp -d)
@@ -57,6 +145,18 @@ fail() {
     [ -f "$work/$E2E_NAME.log" ] && sed "s/^/$E2E_NAME: /" "$work/$E2E_NAME.log"
     [ -f "$work/shot.png" ] && cp "$work/shot.png" "e2e_${E2E_NAME}_failed.png"
     exit 1
+}
+
+# Runs the tmux command that follows on the tmux server of the socket $1, one
+# of the run's own: it reads no configuration file, nothing of a tmux the
+# tests run inside reaches it, and the terminals' descriptions are the
+# system's. It runs the commands of its terminals through /bin/sh: tmux would
+# take the shell from SHELL or the user's password entry, and a login shell
+# such as nologin runs nothing.
+run_tmux() {
+    local socket=$1
+    shift
+    env -u TMUX -u TMUX_PANE -u TERMINFO -u TERMINFO_DIRS SHELL=/bin/sh tmux -f /dev/null -S "$socket" "$@"
 }
 
 # Waits up to $1 seconds until the command that follows succeeds.

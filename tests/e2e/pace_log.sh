@@ -4,6 +4,10 @@
 # "queue" as they come.
 
 # An awk function: the number in the field `name` of the line (-1 without one).
+# The pace at which the queue closes a distance from its target under a steady
+# tone, judged: 80 % of the rate's adjustment at its most (0.05 %).
+QUEUE_CLOSING_MS_PER_SECOND=0.4
+
 PACE_FIELD='function field(name,   i) {
     for (i = 2; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2) + 0
     return -1
@@ -48,39 +52,51 @@ judge_pace() {
 # Fails unless the sound queued kept within 10 ms of its target from
 # wall-clock time $1 to $2 (the name of the stretch: $3), as the pace log's
 # seconds tell it (a line's second ends at its time): on average over the
-# stretch, and back within 2 s whenever it left (sound the server piled up,
-# cut once it stood beyond the target for a while); at least 3 seconds of it.
-# A second in which the queue ran dry (the host held the program up longer
-# than the queue, and the target grew) is not judged. Prints the mean and the
-# worst.
+# stretch, and back within 2 s whenever it stood beyond (sound the server
+# piled up, cut once it stood beyond the target for a while); at least 3
+# seconds of it. A second in which the queue ran dry (the host held the
+# program up longer than the queue, and the target grew) is not judged. A
+# queue that fell short of a target that grew when the server told of a run
+# dry late (once the queue was back) grows to it by the rate's adjustment
+# under a steady tone, no faster than 0.05 % (half a millisecond a second):
+# from the first second after such a run dry, it must close the distance at
+# least at 80 % of that pace (and is not counted in the average meanwhile).
+# Prints the mean, the worst and what closed.
 judge_queue() {
     local verdict
-    verdict=$(awk -v from="$1" -v to="$2" '
+    verdict=$(awk -v from="$1" -v to="$2" -v closing="$QUEUE_CLOSING_MS_PER_SECOND" '
         '"$PACE_FIELD"'
         $1 != "pace" { next }
         {
             at = field("at")
             dry = field("runs_dry") != runsDry
             runsDry = field("runs_dry")
+            off = field("mean_ms") - field("target_ms")
+            # Short of the target after a run dry: the distance may close at the rate, no faster.
+            if (dry) { short = 0; shortFrom = -1 }
+            else if (shortFrom < 0) { shortFrom = at; short = -off }
+            if (off >= -10) short = 0
             if (at - field("span_ms") / 1000 < from || at > to) next
             if (dry) { skipped++; next }
-            off = field("mean_ms") - field("target_ms")
+            if (off < -10 && short > 10) {
+                allowed = short - closing * (at - shortFrom)
+                if (-off > allowed + 3) { slow++; slowAt = at; slowOff = off; slowAllowed = allowed }
+                else closed++
+                next
+            }
             n++; sum += off
             if (n == 1 || off * off > worst * worst) { worst = off; worstAt = at }
             out = (off > 10 || off < -10) ? out + 1 : 0
             if (out > longest) longest = out
         }
         END {
-            if (n < 3) { printf "%d seconds told of (and %d in which the queue ran dry)", n, skipped; exit 1 }
-            printf "the sound queued %+.1f ms from its target on average over %d seconds, %+.1f ms at worst (at %.3f)", sum / n, n, worst, worstAt
+            if (n + closed < 3) { printf "%d seconds told of (and %d in which the queue ran dry)", n + closed, skipped; exit 1 }
+            if (n) printf "the sound queued %+.1f ms from its target on average over %d seconds, %+.1f ms at worst (at %.3f)", sum / n, n, worst, worstAt
             if (longest) printf ", %d seconds in a row beyond 10 ms", longest
+            if (closed) printf "; %d seconds short of a target grown by a run dry told late, closing at the rate", closed
+            if (slow) printf "; %d seconds short of it by more than the rate closes (%.1f ms at %.3f, %.1f allowed)", slow, -slowOff, slowAt, slowAllowed
             if (skipped) printf "; %d seconds in which the queue ran dry not judged", skipped
-            exit (sum / n > 10 || sum / n < -10 || longest > 2)
+            exit ((n && (sum / n > 10 || sum / n < -10)) || longest > 2 || slow > 0)
         }' "$QJ47R_PACE_LOG") || fail "$3: not within 10 ms of the target: $verdict"
     echo "$3: $verdict"
-}
-
-# The queue as the pace log tells of it, a line a second: the time and the mean ms.
-queue_timeline() {
-    paste -d ' ' <(pace_values pace at) <(pace_values pace mean_ms)
 }

@@ -112,8 +112,8 @@ start_case_emulator() {
     wait_until 10 has_queue 1 || fail "$label: the emulator has no queue on the server: $(cat "$QJ47R_PACE_LOG")"
 }
 has_queue() { pace_values queue id | grep -qx "$1"; }
-# The least target the program had on the server (the first it told of).
-least_target() { pace_values pace target_ms | head -n 1; }
+# The least target the program has on the server, as it told last.
+least_target() { pace_values pace least_target_ms | tail -n 1; }
 # When the pace log first told of the queue $1.
 queue_time() { pace_lines_of queue | awk -v id="id=$1" '$3 == id { sub(/^at=/, "", $2); print $2; exit }'; }
 
@@ -121,25 +121,27 @@ queue_time() { pace_lines_of queue | awk -v id="id=$1" '$3 == id { sub(/^at=/, "
 start_probe() {
     "$PROBE" "$1" "$work/$2.holdups" "$pid" >"$work/$2.probe" &
     probe=$!
+    helpers="$helpers $probe"
     : >"$work/$2.stops"
 }
 end_probe() {
     wait "$probe"
+    forget_helper "$probe"
     echo "$label $1: $(cat "$work/$1.probe")"
 }
 
 # Checks the recording $work/$1.raw with the tone check (the options given
 # after the least seconds of tone, $2), its gaps judged by the host's hold-ups
-# of $work/$1.holdups and .stops and the pace log's queue; on PipeWire by the
-# server's missed cycles too.
+# of $work/$1.holdups and .stops and the program's own record, its pace log;
+# on PipeWire by the server's missed cycles too.
 check_tone() {
     local name=$1 seconds=$2
     shift 2
-    queue_timeline >"$work/$name.queue"
     local server=()
-    [ "$sound_kind" = pipewire ] && server=(--server-misses "$work/$label.misses" --cycle-ms "$cycle_ms")
+    [ "$sound_kind" = pipewire ] && require_watch "$work/$label.misses" &&
+        server=(--server-misses "$work/$label.misses" --cycle-ms "$cycle_ms")
     "$CHECK" "$work/$name.raw" "$SINK_RATE" "$FREQUENCY" "$seconds" --start "$RECORDING_STARTED" \
-        --holdups "$work/$name.holdups" --stops "$work/$name.stops" --queue "$work/$name.queue" "${server[@]}" "$@" |
+        --holdups "$work/$name.holdups" --stops "$work/$name.stops" --pace "$QJ47R_PACE_LOG" "${server[@]}" "$@" |
         sed "s/^/$label $name: /" | tee "$work/$name.verdict"
     grep -q "FAIL" "$work/$name.verdict" && {
         cp "$work/$name.raw" "e2e_qj47r_sound_${label//:/_}_$name.raw"
@@ -177,9 +179,11 @@ judge_outside_delay() {
 watch_server() {
     [ "$sound_kind" = pipewire ] || return 0
     local quantum
-    quantum=$(graph_quantum)
+    graph_quantum
+    quantum=$GRAPH_QUANTUM
+    node_latency "$STREAM"
     cycle_ms=$(awk -v q="$quantum" -v r="$SINK_RATE" 'BEGIN { printf "%.3f", 1000 * q / r }')
-    echo "$label: the graph's quantum $quantum ($cycle_ms ms); the emulator's node.latency $(node_latency "$STREAM")"
+    echo "$label: the graph's quantum $quantum ($cycle_ms ms); the emulator's node.latency $NODE_LATENCY"
     watch_node_errors "$STREAM" "$work/$label.misses"
 }
 
@@ -267,7 +271,7 @@ record_tone() {
 
 load() {
     local quiet quantum loaded from button status
-    [ "$sound_kind" = pipewire ] && quiet=$(graph_quantum) && echo "$label: the graph's quantum without the emulator $quiet"
+    [ "$sound_kind" = pipewire ] && graph_quantum && quiet=$GRAPH_QUANTUM && echo "$label: the graph's quantum without the emulator $quiet"
     start_case_emulator "$PLAIN_QJ47R" "QJ-47R TEST 40"
     watch_server
     sleep 2
@@ -286,11 +290,11 @@ load() {
     loaded=$(now)
     end_probe windows
     tail -n +"$from" "$QJ47R_PACE_LOG" >"$work/windows.pace"
-    queue_timeline >"$work/windows.queue"
     local server=()
-    [ "$sound_kind" = pipewire ] && server=(--server-misses "$work/$label.misses" --cycle-ms "$cycle_ms")
+    [ "$sound_kind" = pipewire ] && require_watch "$work/$label.misses" &&
+        server=(--server-misses "$work/$label.misses" --cycle-ms "$cycle_ms")
     "$CHECK" --runs-dry "$work/windows.pace" --holdups "$work/windows.holdups" --stops "$work/windows.stops" \
-        --queue "$work/windows.queue" "${server[@]}" >"$work/windows.verdict"
+        "${server[@]}" >"$work/windows.verdict"
     status=$?
     sed "s/^/$label the windows and the load: /" "$work/windows.verdict"
     # On PipeWire the queue that keeps the delay under 100 ms rides a hold-up
@@ -303,7 +307,8 @@ load() {
     fi
     wait_text 10 "TONE" 0 0 80 || fail "$label: the tone program did not start: $(cat "$work/cell.txt")"
     if [ "$sound_kind" = pipewire ]; then
-        quantum=$(graph_quantum)
+        graph_quantum
+        quantum=$GRAPH_QUANTUM
         [ "$quantum" = "$quiet" ] || fail "$label: the emulator changed the graph's quantum from $quiet to $quantum"
     fi
     sleep_until "$(plus "$loaded" 10)"

@@ -2,30 +2,39 @@
 // program's eight windows, the debugger's threaded timer driving the machine,
 // and the machine's sound streamed into a sound server simulated in the test
 // (fixtures/simulated_sound_server.h), which plays at 64000 samples a second
-// of real time and is never held up itself. The program on the machine toggles
-// the speaker at a known pitch.
+// of real time. The program on the machine toggles the speaker at a known
+// pitch. The sound is judged by the program's own rules (fixtures/gap_rule.h)
+// from its own record, its pace log.
 //
 // What no host excuses:
-// - the machine's pace: 8 million T-states per second of wall time within
-//   1 % (measured by the samples it made, 125 T-states each), unless a
-//   hold-up longer than the catch-up limit was measured;
-// - what the program handed to the server: the tone whole, with no gap and
-//   no jump, at its pitch;
-// - the delay: what the server holds stays within a tick of the target.
-// What a host may excuse: a gap in what the server played, as the timed sound
-// tests' one rule excuses it (fixtures/gap_rule.h), after a hold-up of the
-// window thread measured longer than the sound queued when it began (the
-// event loop answering a 2 ms timer, or a probe thread's 1 ms sleeps, late by
-// that much; the two joined where they meet).
+// - the machine's pace: over the pace's own span (from the first tick's look
+//   at the clock to the last one's), 8 million T-states per second of wall
+//   time within 1 %, less the time the pace logged as given up;
+// - what the program handed to the server: the tone whole, every half-period
+//   of it within a sample of its length (the rate's adjustment drops or
+//   repeats single samples), no pulse inside one, at its pitch; but for the
+//   silences the pace logged, each where the log places it, for a cause that
+//   happened (a run dry the server counted, a hold-up the pace logged) and
+//   no longer than the rule grants;
+// - the delay: what the server holds stays within a tick of the target, but
+//   where the server stalled, until the excess is cut.
+// What a host may excuse: a gap in what the server played, by the rule of
+// fixtures/gap_rule.h, after a hold-up of the window thread measured longer
+// than the sound queued when it began (the event loop answering a 2 ms timer,
+// or a probe thread's 1 ms sleeps, late by that much; the two joined where
+// they meet, and the pace's own hold-ups where they overlap).
 //
-// Variants: while a disc image is written back every few seconds; and with the
-// window thread held up on purpose for 40 ms every second, which the queue
-// must ride through without a gap. Each is a timed check, run alone
-// (RUN_SERIAL); each prints the pace and the sound's delay.
+// Variants: the server stalling once for 60 ms (the queue grows beyond its
+// target, and the excess is cut, in whole periods); a disc image written back
+// every few seconds; the window thread held up on purpose for 40 ms every
+// second, which the queue must ride through without a gap. Each is a timed
+// check, run alone (RUN_SERIAL); each prints the pace and the sound's delay.
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/dsk_builder.h"
 #include "fixtures/gap_rule.h"
+#include "fixtures/pace_record.h"
+#include "fixtures/scoped_env.h"
 #include "fixtures/simulated_sound_server.h"
 #include "fixtures/temp_dir.h"
 #include "gfx/gfx_test_support.h" // starts the graphics library for the machine
@@ -42,6 +51,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,11 +62,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 using namespace std::chrono_literals;
+using fixtures::PaceRecord;
+namespace gap_rule = fixtures::gap_rule;
 
 constexpr auto RunTime = 10s;
 constexpr int SampleRate = TQJ47R::SampleRate;
 // The tone: a period of 6500 T-states at 8 MHz, 52 samples of 125 T-states.
 constexpr int PeriodSamples = 52;
+// The server's stall, and when it comes.
+constexpr auto StallLength = 60ms;
+constexpr auto StallAt = 4s;
 
 // 0x0100: ld a,5; out (0xE3),a (PC2 high); ld b,248; djnz $;
 //         ld a,4; out (0xE3),a (PC2 low);  ld b,248; djnz $; jr 0x0100
@@ -71,7 +87,6 @@ TProgramImage ToneProgram() {
 // A time when a thread was not run: from one punctual moment to the next.
 struct HoldUp {
     Clock::time_point From, To;
-    Ms Length() const { return To - From; }
 };
 
 // A thread that sleeps 1 ms at a time and notes every wake-up more than 5 ms
@@ -102,30 +117,152 @@ class HoldUpProbe {
     std::thread thread_;
 };
 
-// The stretches of silence longer than a period between two rises: [from, to).
-std::vector<std::pair<std::size_t, std::size_t>> Gaps(const std::vector<std::size_t>& rises) {
-    std::vector<std::pair<std::size_t, std::size_t>> gaps;
-    for (std::size_t i = 1; i < rises.size(); ++i)
-        if (rises[i] - rises[i - 1] > std::size_t(PeriodSamples * 3 / 2))
-            gaps.emplace_back(rises[i - 1] + PeriodSamples / 2, rises[i]);
-    return gaps;
+// Seconds of the wall clock (as the pace log tells time) now.
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-enum class TLoad { None, DiscWriteBack, HeldUp40MsASecond };
+// A run of one level in what was handed over: [From, To) in samples.
+struct Run {
+    std::size_t From, To;
+    bool High;
+    std::size_t Length() const { return To - From; }
+};
+std::vector<Run> Runs(const std::vector<std::int16_t>& s, std::size_t from) {
+    std::vector<Run> runs;
+    for (std::size_t i = from; i < s.size(); ++i)
+        if (runs.empty() || (s[i] != 0) != runs.back().High)
+            runs.push_back({i, i + 1, s[i] != 0});
+        else
+            runs.back().To = i + 1;
+    return runs;
+}
+std::size_t Median(std::vector<std::size_t> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Judges what the program handed over from sample `from` on: the tone whole
+// but for the pace's silences (see the top of the file). Returns the faults
+// found, a line each (the first few).
+std::vector<std::string> JudgeHanded(const std::vector<std::int16_t>& handed, std::size_t from,
+                                     const PaceRecord& pace,
+                                     const std::vector<fixtures::SimulatedSoundServer::Underrun>& underruns,
+                                     const std::function<double(Clock::time_point)>& seconds) {
+    std::vector<std::string> faults;
+    const auto fault = [&faults](const std::string& what) {
+        if (faults.size() < 6) faults.push_back(what);
+    };
+    char line[200];
+    // Each silence the pace logged: where the log places it, for a cause that
+    // happened, within the grant.
+    std::vector<const PaceRecord::Silence*> silences;
+    for (const PaceRecord::Silence& s : pace.Silences) {
+        const std::size_t samples = std::size_t(std::llround(s.Ms * SampleRate / 1000));
+        if (s.Sample + samples <= from) continue;
+        silences.push_back(&s);
+        if (s.Sample + samples > handed.size() ||
+            std::any_of(handed.begin() + std::ptrdiff_t(s.Sample),
+                        handed.begin() + std::ptrdiff_t(s.Sample + samples),
+                        [](std::int16_t v) { return v != 0; }))
+            fault("the log places a silence of " + std::to_string(s.Ms) + " ms at sample " +
+                  std::to_string(s.Sample) + ", where the sound handed over is not silent");
+        if (!gap_rule::WithinGrant(s)) {
+            std::snprintf(line, sizeof line,
+                          "a silence of %.1f ms at sample %llu, more than the %.1f ms granted", s.Ms,
+                          static_cast<unsigned long long>(s.Sample), gap_rule::GrantedMs(s));
+            fault(line);
+        }
+        bool caused = false;
+        if (s.Cause == "run_dry") {
+            for (const auto& u : underruns) {
+                const double at = seconds(u.At);
+                caused = caused || (at <= s.At + 0.05 && at >= s.At - 1);
+            }
+        } else if (s.Cause == "behind") {
+            for (const PaceRecord::HoldUp& h : pace.HoldUps)
+                caused = caused || (h.At <= s.At + 0.05 && h.At >= s.At - 1);
+        }
+        if (!caused) {
+            std::snprintf(line, sizeof line, "a silence at sample %llu for a %s that did not happen",
+                          static_cast<unsigned long long>(s.Sample), s.Cause.c_str());
+            fault(line);
+        }
+    }
+    // Each half-period within a sample of its level's length, but next to a
+    // silence of the pace's (which may split one), the silence no longer than
+    // it and a low half-period.
+    const std::vector<Run> runs = Runs(handed, from);
+    if (runs.size() < 100) return {"no tone in " + std::to_string(handed.size() - from) + " samples"};
+    std::vector<std::size_t> highs, lows;
+    for (std::size_t i = 1; i + 1 < runs.size(); ++i)
+        (runs[i].High ? highs : lows).push_back(runs[i].Length());
+    const std::size_t high = Median(highs), low = Median(lows);
+    // The first run and the last are cut by the span's ends.
+    for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+        const Run& r = runs[i];
+        const PaceRecord::Silence* inside = nullptr;
+        bool beside = false;
+        for (const PaceRecord::Silence* s : silences) {
+            const std::size_t to = s->Sample + std::size_t(std::llround(s->Ms * SampleRate / 1000));
+            if (!r.High && s->Sample >= r.From && to <= r.To) inside = s;
+            beside = beside || (runs[i - 1].To >= s->Sample && runs[i - 1].From <= to) ||
+                     (runs[i + 1].From <= to && runs[i + 1].To >= s->Sample);
+        }
+        const std::size_t nominal = r.High ? high : low;
+        if (inside) {
+            const std::size_t most = std::size_t(std::llround(inside->Ms * SampleRate / 1000)) + low + 1;
+            if (r.Length() > most) {
+                std::snprintf(line, sizeof line,
+                              "a silence of %zu samples at %zu around the pace's of %.1f ms", r.Length(),
+                              r.From, inside->Ms);
+                fault(line);
+            }
+        } else if (!beside && (r.Length() + 1 < nominal || r.Length() > nominal + 1)) {
+            std::snprintf(line, sizeof line, "a %s half-period of %zu samples (not %zu) at sample %zu",
+                          r.High ? "high" : "low", r.Length(), nominal, r.From);
+            fault(r.High || r.Length() < nominal ? line
+                                                 : std::string(line) + ": a silence the pace did not log");
+        }
+    }
+    // The pitch, over the periods away from the silences.
+    std::size_t periods = 0, samples = 0;
+    for (std::size_t i = 1; i + 2 < runs.size(); ++i) {
+        if (!runs[i].High || runs[i].Length() + 1 < high || runs[i].Length() > high + 1 ||
+            runs[i + 1].Length() + 1 < low || runs[i + 1].Length() > low + 1)
+            continue;
+        ++periods;
+        samples += runs[i + 2].From - runs[i].From;
+    }
+    const double pitch = periods ? double(periods) * PeriodSamples / double(samples) : 0;
+    if (std::abs(pitch - 1) > 0.005) {
+        std::snprintf(line, sizeof line, "the pitch handed over is %.4f of the tone's", pitch);
+        fault(line);
+    }
+    return faults;
+}
+
+enum class TLoad { ServerStalls, DiscWriteBack, HeldUp40MsASecond };
 
 // Plays the tone for RunTime and judges it (see the top of the file).
 void PlayTone(TLoad load) {
     fixtures::TempDir settings;
     SetSettingsFolder(settings.Path.string());
     const std::string disc = settings.File("drive_a.dsk");
+    const std::string paceLog = settings.File("pace.log");
+    fixtures::ScopedEnv paceLogEnv("QJ47R_PACE_LOG", paceLog);
     if (load == TLoad::DiscWriteBack)
         fixtures::DskBuilder().Uniform(100, 2, 7, 6).Save(disc); // 11520000 bytes
     fixtures::SimulatedSoundDevice device;
     std::vector<HoldUp> holdUps, probed;
-    // Each tick of the run: when it ended, and the samples handed over by then.
+    // Each tick of the run: when it ended, where the stream stood in what it
+    // handed to the server, and the pace's own clock and time given up.
     struct Tick {
         Clock::time_point At;
-        std::uint64_t Handed;
+        std::uint64_t Position;
+        std::uint64_t Handed; // samples the machine made
+        Ms Wall, GivenUp;
     };
     std::vector<Tick> ticks;
     TEmulationPace::TFigures figures;
@@ -139,7 +276,8 @@ void PlayTone(TLoad load) {
         auto doCpu = DebugForm->CPUTimer.OnTimer;
         DebugForm->CPUTimer.OnTimer = [&ticks, doCpu, &stream](QObject* sender) {
             doCpu(sender);
-            ticks.push_back({Clock::now(), stream.Totals().Handed});
+            const TEmulationPace::TFigures& f = DebugForm->Pace.Figures();
+            ticks.push_back({Clock::now(), stream.Position(), stream.Totals().Handed, f.Wall, f.Dropped});
         };
         // The window thread's event loop, answering a 2 ms timer.
         QTimer loopProbe;
@@ -161,7 +299,15 @@ void PlayTone(TLoad load) {
 
         int saves = 0, written = 0;
         QTimer loadTimer;
-        if (load == TLoad::DiscWriteBack) {
+        Clock::time_point stalledAt{};
+        if (load == TLoad::ServerStalls) {
+            loadTimer.setSingleShot(true);
+            QObject::connect(&loadTimer, &QTimer::timeout, [&] {
+                stalledAt = Clock::now();
+                server->Stall(StallLength);
+            });
+            loadTimer.start(StallAt);
+        } else if (load == TLoad::DiscWriteBack) {
             // A sector written every second, as the controller writes it.
             ASSERT_EQ(Machine->Fdc.Mount(0, disc, 0), 0);
             Machine->Fdc.WriteBack.OnSaved = [&saves](int) { ++saves; };
@@ -183,6 +329,7 @@ void PlayTone(TLoad load) {
         HoldUpProbe probe;
         ticks.clear();
         const Clock::time_point startedAt = Clock::now();
+        const double wallAtStart = WallSeconds();
         const std::size_t playedBefore = server->Played().size();
         loopProbe.start(2);
         lastAnswer = Clock::now();
@@ -201,72 +348,51 @@ void PlayTone(TLoad load) {
             EXPECT_GE(saves, 2) << written << " sectors written";
         }
 
-        // ---- The machine's pace, from the end of the first tick to the end of
-        // the last: the ticks after the first ran the time in between ----
-        const Ms wall = ticks.back().At - ticks.front().At;
-        const double machineMs = 1000.0 * double(ticks.back().Handed - ticks.front().Handed) / SampleRate;
-        Ms longest{};
-        for (const HoldUp& h : holdUps)
-            longest = std::max(longest, h.Length());
-        for (const HoldUp& h : probed)
-            longest = std::max(longest, h.Length());
-        std::printf(
-            "pace: %.0f T-states per second of wall time over %.0f ms (%.4f of real time); %zu ticks, "
-            "the longest hold-up seen %.1f ms; %.1f ms given up\n",
-            machineMs / wall.count() * 8e6, wall.count(), machineMs / wall.count(), ticks.size(),
-            longest.count(), figures.Dropped.count());
-        if (longest < TEmulationPace::CatchUpLimit) {
-            EXPECT_NEAR(machineMs / wall.count(), 1.0, 0.01) << "the machine lost or gained time";
-        }
-
-        // ---- What the program handed over: the tone whole ----
-        const std::vector<std::int16_t> handed = server->Handed();
-        const std::vector<std::int16_t> run(handed.begin() + std::ptrdiff_t(ticks.front().Handed),
-                                            handed.end());
-        for (std::size_t i = 0; i < run.size(); ++i)
-            ASSERT_TRUE(run[i] == 0 || run[i] == TQJ47R::HighSample) << "sample " << i;
-        const std::vector<std::size_t> rises = fixtures::Rises(run);
-        ASSERT_GE(rises.size(), 100u) << "no tone in " << run.size() << " samples";
-        // (Where machine time was given up, silence restores the queue.)
-        if (figures.Dropped.count() == 0) {
-            EXPECT_TRUE(Gaps(rises).empty()) << "the program handed over a gap in the tone";
-            for (std::size_t i = 1; i < rises.size(); ++i) {
-                const std::size_t period = rises[i] - rises[i - 1];
-                ASSERT_LE(std::max(period, std::size_t(PeriodSamples)) -
-                              std::min(period, std::size_t(PeriodSamples)),
-                          1u)
-                    << "a jump in the tone handed over at sample " << rises[i];
-            }
-            const double handedPitch =
-                double(rises.size() - 1) / double(rises.back() - rises.front()) * PeriodSamples;
-            EXPECT_NEAR(handedPitch, 1.0, 0.005) << "the pitch handed over";
-        }
-
-        // ---- What the server played: gaps only after a hold-up longer than the queue ----
-        const std::vector<fixtures::SimulatedSoundServer::Handover> writes = server->Writes();
-        const auto queuedAt = [&](Clock::time_point at) {
-            // The queue at `at`: after the last write before it, less the time since.
-            double queued = 0;
-            for (const auto& w : writes)
-                if (w.At <= at) queued = w.QueuedMs - Ms(at - w.At).count();
-            return std::max(queued, 0.0);
-        };
-        // Hold-ups of the two that overlap or meet are one: the thread held
-        // on past the host's hold-up, without a tick in between.
+        // Times in seconds from the start of the run, the pace log's too.
         const auto seconds = [startedAt](Clock::time_point t) {
             return std::chrono::duration<double>(t - startedAt).count();
         };
-        std::vector<fixtures::gap_rule::Span> spans;
+        std::optional<PaceRecord> pace = fixtures::ReadPaceLog(paceLog);
+        ASSERT_TRUE(pace) << "the pace log " << paceLog << " cannot be read";
+        pace->Shift(-wallAtStart);
+
+        // ---- The machine's pace, over the pace's own span: from the first
+        // tick's look at the clock to the last one's (a tick's machine time
+        // is the time since the look before) ----
+        const Ms wall = ticks.back().Wall - ticks.front().Wall;
+        const Ms givenUp = ticks.back().GivenUp - ticks.front().GivenUp;
+        const double machineMs = 1000.0 * double(ticks.back().Handed - ticks.front().Handed) / SampleRate;
+        Ms longest{};
+        for (const std::vector<HoldUp>* seen : {&holdUps, &probed})
+            for (const HoldUp& h : *seen)
+                longest = std::max<Ms>(longest, h.To - h.From);
+        std::printf(
+            "pace: %.0f T-states per second of wall time over %.0f ms (%.4f of real time, %.1f ms given "
+            "up); %zu ticks, the longest hold-up seen %.1f ms\n",
+            machineMs / wall.count() * 8e6, wall.count(), machineMs / (wall - givenUp).count(),
+            givenUp.count(), ticks.size(), longest.count());
+        EXPECT_NEAR(machineMs / (wall - givenUp).count(), 1.0, 0.01) << "the machine lost or gained time";
+
+        // ---- What the program handed over: the tone whole but for the pace's silences ----
+        const std::vector<std::int16_t> handed = server->Handed();
+        for (std::size_t i = ticks.front().Position; i < handed.size(); ++i)
+            ASSERT_TRUE(handed[i] == 0 || handed[i] == TQJ47R::HighSample) << "sample " << i;
+        const std::vector<std::string> faults =
+            JudgeHanded(handed, ticks.front().Position, *pace, server->Underruns(), seconds);
+        for (const std::string& f : faults)
+            ADD_FAILURE() << "handed over: " << f;
+
+        // ---- What the server played: gaps only after a hold-up longer than the queue ----
+        std::vector<gap_rule::Span> spans;
         for (const std::vector<HoldUp>* seen : {&holdUps, &probed})
             for (const HoldUp& h : *seen)
                 spans.push_back({seconds(h.From), seconds(h.To)});
-        const std::vector<fixtures::gap_rule::Span> all = fixtures::gap_rule::Join(spans, 0.002);
-        const auto queuedAtSecond = [&](double at) {
-            return queuedAt(startedAt +
-                            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
-        };
+        // Hold-ups of the two that overlap or meet are one: the thread held
+        // on past the host's hold-up, without a tick in between.
+        const std::vector<gap_rule::Span> host = gap_rule::Join(spans, 0.002);
+        gap_rule::Causes causes{gap_rule::HeldByTheHost(host, pace->HoldUps), *pace, nullptr};
         // The tick that made up the time of the hold-up ended.
-        const auto caughtUpAt = [&](const fixtures::gap_rule::Span& cause) {
+        causes.CaughtUpAt = [&](const gap_rule::Span& cause) {
             for (const Tick& t : ticks)
                 if (seconds(t.At) >= cause.To) return seconds(t.At);
             return 0.0;
@@ -277,40 +403,53 @@ void PlayTone(TLoad load) {
             if (underrun.At < startedAt) continue;
             ++gaps;
             const double at = seconds(underrun.At);
-            const fixtures::gap_rule::Verdict verdict =
-                fixtures::gap_rule::Judge(at, underrun.SilentMs, all, queuedAtSecond, caughtUpAt);
+            const gap_rule::Verdict verdict = gap_rule::Judge(at, underrun.SilentMs, causes);
             if (verdict.Excused) {
                 ++excused;
             } else if (gaps - excused <= 5) {
-                char line[160];
+                char line[200];
                 std::snprintf(line, sizeof line, " %.1f ms at %.0f ms (%s);", underrun.SilentMs, at * 1000,
-                              verdict.Cause ? "longer than the hold-up left the queue empty"
+                              verdict.Cause ? "longer than the rule allows"
                                             : "no hold-up outlasted the queue");
                 unexcused += line;
             }
         }
-        // The delay: what was queued in the server after each write of the run.
+        // The delay: what was queued in the server after each write of the
+        // run, but from a stall of the server until the cuts after it are
+        // done (a cut waits a while for a silence before it cuts the wave).
+        const double stallFrom = stalledAt != Clock::time_point{} ? seconds(stalledAt) : 1e9;
+        double stallTo = stallFrom;
+        for (const PaceRecord::Cut& c : pace->Cuts)
+            if (c.At >= stallFrom && c.At <= stallFrom + 1.5)
+                stallTo = c.At + platform::SoundStream::CutWaitMs / 1000 + 0.05;
         double sum = 0, most = 0;
         std::size_t counted = 0;
-        for (const auto& w : writes) {
-            if (w.At < startedAt) continue;
+        for (const auto& w : server->Writes()) {
+            const double at = seconds(w.At);
+            if (at < 0 || (at >= stallFrom && at <= stallTo)) continue;
             sum += w.QueuedMs;
             most = std::max(most, w.QueuedMs);
             ++counted;
         }
         std::printf("sound: delay to the server %.1f ms on average, %.1f ms at most; target %.0f ms; "
-                    "%zu underruns, %zu after a hold-up longer than the queue; %zu samples played\n",
+                    "%zu underruns, %zu excused; %zu silences and %zu cuts logged; %zu samples played\n",
                     counted ? sum / double(counted) : 0.0, most, figures.TargetMs, gaps, excused,
-                    server->Played().size() - playedBefore);
+                    pace->Silences.size(), pace->Cuts.size(), server->Played().size() - playedBefore);
         EXPECT_EQ(gaps - excused, 0u) << "gaps the host does not excuse:" << unexcused;
         // Late sound is not kept on as delay: the queue stays within a tick of
         // the target (which only grows within the run).
         EXPECT_LE(most, figures.TargetMs + 12) << "the sound's delay went beyond the target";
+        if (load == TLoad::ServerStalls) {
+            EXPECT_GT(stallTo, stallFrom) << "the stall's excess was not cut";
+        }
     }
     SetSettingsFolder("");
 }
 
-TEST(ToneThroughTheTimer, KeepsRealTimeAndPlaysWithoutGapsForTenSeconds) { PlayTone(TLoad::None); }
+// A server that stalls once: its excess cut, in whole periods.
+TEST(ToneThroughTheTimer, KeepsRealTimeAndPlaysWithoutGapsForTenSecondsAndCutsAStalledServersExcess) {
+    PlayTone(TLoad::ServerStalls);
+}
 
 // The disc's write-back must not cost the emulation its pace.
 TEST(ToneThroughTheTimer, KeepsRealTimeAndPlaysWithoutGapsWhileTheDiscIsWrittenBack) {

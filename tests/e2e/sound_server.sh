@@ -38,13 +38,15 @@
 #   TIMED_RECORDING, the e2e_timed_recording program (./e2e_timed_recording,
 #   where CTest runs the scripts, when not set).
 # PipeWire's own measures (pw-top's, read from it in a terminal of tmux):
-#   graph_quantum prints the quantum the sink's graph runs at now (0 while the
-#   sink is idle); node_latency NAME prints node.latency of the stream whose
-#   application or media name is NAME; watch_node_errors NAME FILE writes a
-#   line "TIME ERRORS" to FILE about every 0.1 s, in the background, while
-#   pw-top shows that stream: the wall-clock time and the errors pw-top counted
-#   for it since pw-top started with the server (the graph's cycles in which
-#   the stream did not finish).
+#   graph_quantum sets GRAPH_QUANTUM to the quantum the sink's graph runs at
+#   now (0 while the sink is idle); node_latency NAME sets NODE_LATENCY to
+#   node.latency of the stream whose application or media name is NAME; each
+#   fails when it cannot read its value within 5 s. watch_node_errors NAME FILE
+#   writes a line "TIME ERRORS" to FILE about every 0.1 s, in the background,
+#   while pw-top shows that stream: the wall-clock time and the errors pw-top
+#   counted for it since pw-top started with the server (the graph's cycles in
+#   which the stream did not finish); require_watch FILE fails unless the
+#   watch has written a line by 5 s after it is called.
 #
 # A PulseAudio null sink that nothing reads with a short latency renders up to
 # seconds ahead of the clock, and takes that long to come back when a stream
@@ -77,6 +79,7 @@ sound_servers=   # the server's processes, which a restart ends
 sound_reader=    # the monitor's reader (PulseAudio: but of a suspended sink; PipeWire: of a settled one)
 sound_top=       # the tmux server showing pw-top
 sound_watches=   # the watches of a stream's errors
+declare -A watched_streams=() # the stream each watch's file is about
 recorder=
 TIMED_RECORDING=${TIMED_RECORDING:-$PWD/e2e_timed_recording}
 
@@ -96,7 +99,7 @@ start_sound_server() {
         SINK_RATE=64000 SINK_CHANNELS=1
         export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/sound"
     else
-        require_tools pipewire wireplumber pipewire-pulse dbus-daemon pw-record stdbuf pw-metadata pw-top tmux
+        require_tools pipewire wireplumber pipewire-pulse dbus-daemon parec pw-metadata pw-top tmux
         SINK_RATE=48000 SINK_CHANNELS=2
         prepare_pipewire
         export PULSE_SERVER="unix:$pipewire_runtime/pulse/native" PIPEWIRE_RUNTIME_DIR=$pipewire_runtime
@@ -271,25 +274,47 @@ session_manager_ready() {
 # pw-top in a terminal of tmux of its own: it ends with the server.
 start_top() {
     local socket=$pipewire_dir/tmux.socket
-    tmux -f /dev/null -S "$socket" new-session -d -x 250 -y 100 pw-top ||
-        fail "pw-top could not be started in tmux"
-    sound_top=$(tmux -S "$socket" display-message -p '#{pid}')
+    run_tmux "$socket" new-session -d -x 250 -y 100 pw-top || fail "pw-top could not be started in tmux"
+    sound_top=$(run_tmux "$socket" display-message -p '#{pid}' 2>/dev/null)
+    [ -n "$sound_top" ] || fail "pw-top ended as soon as it started in tmux"
     helpers="$helpers $sound_top"
 }
 
 # pw-top's lines, drawn afresh (any key but q has it draw its screen).
 top_lines() {
     local socket=$pipewire_dir/tmux.socket
-    tmux -S "$socket" send-keys -t 0 r 2>/dev/null || return
+    run_tmux "$socket" send-keys -t 0 r 2>/dev/null || return
     sleep 0.03
-    tmux -S "$socket" capture-pane -p -t 0 2>/dev/null
+    run_tmux "$socket" capture-pane -p -t 0 2>/dev/null
+}
+
+# pw-top's lines that hold anything, for a failure's message.
+top_screen() {
+    local lines
+    lines=$(top_lines | grep -v '^ *$' | head -n 20)
+    echo "${lines:-(no screen of pw-top could be read)}"
 }
 
 graph_quantum() {
-    top_lines | awk -v sink="$SINK" '$NF == sink { print $3; exit }'
+    wait_until 5 top_shows_quantum ||
+        fail "pw-top showed no quantum for the sink $SINK within 5 s:"$'\n'"$(top_screen)"
+}
+top_shows_quantum() {
+    GRAPH_QUANTUM=$(top_lines | awk -v sink="$SINK" '$NF == sink { print $3; exit }')
+    [[ $GRAPH_QUANTUM =~ ^[0-9]+$ ]]
 }
 
-node_latency() { stream_property "$1" node.latency; }
+node_latency() {
+    local names
+    wait_until 5 stream_has_latency "$1" && return
+    names=$({ pactl list sink-inputs; pactl list source-outputs; } 2>&1 |
+        sed -n 's/^\s*\(application\|media\)\.name = "\(.*\)"$/\2/p' | paste -sd ' ')
+    fail "the server told no node.latency of the stream $1 within 5 s; its streams' names: ${names:-none}"
+}
+stream_has_latency() {
+    NODE_LATENCY=$(stream_property "$1" node.latency)
+    [ -n "$NODE_LATENCY" ]
+}
 
 # The property $2 of the stream (playing or recording) whose application or
 # media name is $1.
@@ -319,6 +344,14 @@ watch_node_errors() {
     ) &
     sound_watches="$sound_watches $!"
     helpers="$helpers $!"
+    watched_streams[$out]=$name
+}
+
+# A watch that has written nothing never read its stream's errors: what its
+# file says (nothing) is no count of errors.
+require_watch() {
+    wait_until 5 test -s "$1" ||
+        fail "pw-top never showed the errors of the stream ${watched_streams[$1]:-} (nothing in $1):"$'\n'"$(top_screen)"
 }
 
 # ---- Both ----
@@ -348,19 +381,23 @@ server_logs() {
 
 # Sets `monitor` to the command that writes the sink's monitor to its
 # standard output, one channel at the sink's rate, a block at a time as the
-# sink hands it over, as the client $1: parec (the null sink's blocks come in
-# reads of their own), or on PipeWire pw-record, which hands on each quantum
-# at once when its output is not buffered (else in 4 KiB). PipeWire's sink is
-# stereo: the left channel alone is taken (mixed into one, the channels came
-# summed, clipped, in one run and halved in another; a mono stream plays the
-# same in both).
+# sink hands it over, as the client $1: parec, on PulseAudio with the null
+# sink's blocks in reads of their own, on PipeWire through pipewire-pulse
+# with reads of a quantum (fragments of that many bytes), each read as soon
+# as the graph hands the quantum over. The server keeps what the recorder
+# has not read yet, so a recorder held up loses nothing (pw-record, which
+# takes each quantum in the graph's cycle, lost the quanta of the cycles it
+# was held up in, and the recording joined across the loss). PipeWire's sink
+# is stereo: the left channel alone is taken (mixed into one, the channels
+# came summed, clipped, in one run and halved in another; a mono stream plays
+# the same in both).
 monitor_command() {
     if [ "$sound_kind" = pulseaudio ]; then
         monitor=(parec -d "$SINK.monitor" --latency-msec="$PULSEAUDIO_READ_MS" --rate="$SINK_RATE" --channels=1
             --format=s16le --raw --client-name="$1")
     else
-        monitor=(stdbuf -o0 pw-record --target="$SINK" -P "{ stream.capture.sink = true, media.name = $1 }"
-            --latency="$PIPEWIRE_READ_QUANTUM" --rate="$SINK_RATE" --channels=1 --channel-map=FL --format=s16 -)
+        monitor=(parec -d "$SINK.monitor" --latency=$((PIPEWIRE_READ_QUANTUM * 2)) --rate="$SINK_RATE"
+            --channels=1 --channel-map=front-left --format=s16le --raw --client-name="$1")
     fi
 }
 

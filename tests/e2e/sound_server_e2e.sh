@@ -2,14 +2,20 @@
 # The sound tests' harness on its own, with no emulator: first the delay
 # program on a made-up recording; then a private server of KIND started in
 # MODE (sound_server.sh) plays a square tone of 1230.769 Hz (0 and -24576,
-# 64000 Hz mono, through pacat with a latency of $PLAYER_MS ms): recorded for
-# 3 s, it keeps its pitch within 0.1 % with no gap; the player stopped for
-# longer than it queues, its tone stops within the latency it asked for and
-# two of the sink's blocks, no sooner than a quarter of that latency; the server
-# restarted, a new player's tone is recorded again. On PipeWire it prints the
-# graph's quantum, the player's node.latency and the errors pw-top counted for
-# it.
+# 64000 Hz mono, through pacat with a latency of $PLAYER_MS ms): the player
+# stopped for longer than it queues, its tone stops within the latency it
+# asked for and two of the sink's blocks, no sooner than a quarter of that
+# latency (that is the sound the server holds of the player, the queue the
+# gap rule judges its gaps by); recorded for 3 s, the tone keeps its pitch
+# within 0.1 % with every half-period whole and no gap but those the one rule
+# of fixtures/gap_rule.h excuses, after a hold-up of the host longer than the
+# player's queue (a hold-up probe watches every processor and the player's
+# waits for one meanwhile) or on PipeWire the server's missed cycles of the
+# player; the server restarted, a new player's tone is recorded again. On
+# PipeWire it prints the graph's quantum, the player's node.latency and the
+# errors pw-top counted for it.
 # Usage: sound_server_e2e.sh KIND MODE E2E_SQUARE_TONE E2E_TIMED_RECORDING E2E_SOUND_TONE_CHECK E2E_SOUND_OUTSIDE_DELAY
+#                            E2E_HOLDUP_PROBE
 # Exits 77 (skipped) when Xvfb, the X tools or the server's programs are not installed.
 set -u
 KIND=$1
@@ -19,6 +25,7 @@ export TIMED_RECORDING
 TIMED_RECORDING=$(realpath "$4")
 CHECK=$(realpath "$5")
 OUTSIDE_DELAY=$(realpath "$6")
+PROBE=$(realpath "$7")
 FREQUENCY=1230.769
 TONE_RATE=64000
 PLAYER_MS=100
@@ -57,27 +64,44 @@ stop_player() {
     forget_helper "$player"
 }
 
-# Records $1 seconds of the tone into $work/$2.raw and checks it.
+# Records $1 seconds of the tone into $work/$2.raw and checks it, its gaps
+# judged by the host's hold-ups meanwhile and the player's queue as measured
+# below ($queued_ms), on PipeWire by the server's missed cycles of the player
+# too.
 record_tone() {
+    local probe server=()
+    "$PROBE" "$(($1 + 1))" "$work/$2.holdups" "$player" >"$work/$2.probe" &
+    probe=$!
+    helpers="$helpers $probe"
     start_recording "$work/$2.raw"
     sleep "$1"
     stop_recording
-    "$CHECK" "$work/$2.raw" "$SINK_RATE" "$FREQUENCY" $(($1 - 1)) ||
+    wait "$probe"
+    forget_helper "$probe"
+    echo "$2: $(cat "$work/$2.probe")"
+    if [ "$KIND" = pipewire ]; then
+        require_watch "$work/$player.errors"
+        server=(--server-misses "$work/$player.errors" --cycle-ms "$block_ms")
+    fi
+    "$CHECK" "$work/$2.raw" "$SINK_RATE" "$FREQUENCY" $(($1 - 1)) --start "$RECORDING_STARTED" \
+        --holdups "$work/$2.holdups" --queued-ms "$queued_ms" "${server[@]}" | sed "s/^/$2: /" | tee "$work/$2.verdict"
+    grep -q FAIL "$work/$2.verdict" &&
         { cp "$work/$2.raw" "e2e_sound_server_$KIND.raw"; fail "$2: the tone did not play through (kept in e2e_sound_server_$KIND.raw, 16-bit mono, $SINK_RATE Hz)"; }
 }
 
 play "$PLAYER_MS" e2e_player
-[ "$KIND" = pipewire ] && watch_node_errors e2e_player "$work/errors"
+[ "$KIND" = pipewire ] && watch_node_errors e2e_player "$work/$player.errors"
 sleep 0.5
-record_tone 3 tone
 
 # The player stopped: what the server held plays on, then the tone stops.
 start_recording "$work/stop.raw"
 sleep 1
 if [ "$KIND" = pipewire ]; then
-    quantum=$(graph_quantum)
+    graph_quantum
+    quantum=$GRAPH_QUANTUM
     block_ms=$(awk -v q="$quantum" -v rate="$SINK_RATE" 'BEGIN { printf "%.1f", q * 1000 / rate }')
-    echo "pipewire: the graph's quantum $quantum ($block_ms ms), the player's node.latency $(node_latency e2e_player)"
+    node_latency e2e_player
+    echo "pipewire: the graph's quantum $quantum ($block_ms ms), the player's node.latency $NODE_LATENCY"
 else
     block_ms=$PULSEAUDIO_READ_MS
 fi
@@ -96,12 +120,15 @@ echo "the player, asking for $PLAYER_MS ms, stopped: its tone stopped $delay ms 
 awk -v d="$delay" -v latency="$PLAYER_MS" -v block="$block_ms" \
     'BEGIN { exit !(d >= latency / 4 && d <= latency + 2 * block + 10) }' ||
     fail "the tone stopped $delay ms after the player, not within the $PLAYER_MS ms it asked for and two of the sink's blocks of $block_ms ms"
+queued_ms=$delay
 
 if [ "$KIND" = pipewire ]; then
     sleep 0.3
-    [ -s "$work/errors" ] || fail "pw-top showed no error count for the player"
-    echo "pipewire: pw-top counted $(tail -n 1 "$work/errors" | cut -d' ' -f2) errors for the player (its stop of $STOP_SECONDS s included)"
+    require_watch "$work/$player.errors"
+    echo "pipewire: pw-top counted $(tail -n 1 "$work/$player.errors" | cut -d' ' -f2) errors for the player (its stop of $STOP_SECONDS s included)"
 fi
+sleep 1
+record_tone 3 tone
 
 # ---- The server restarted: a new player's tone is recorded ----
 restart_at=$(date +%s.%N)
@@ -109,6 +136,7 @@ restart_sound_server
 echo "the server restarted: it answered $(awk -v a="$restart_at" -v b="$SERVER_BACK_AT" 'BEGIN { printf "%.0f", (b - a) * 1000 }') ms after the restart began"
 stop_player
 play "$PLAYER_MS" e2e_player_again
+[ "$KIND" = pipewire ] && watch_node_errors e2e_player_again "$work/$player.errors"
 sleep 0.5
 record_tone 2 again
 echo "PASS"

@@ -2,35 +2,42 @@
 // it: 16-bit mono samples at RATE as the recorder writes them, resampled or
 // not (the levels and edges as recording.h finds them). Over the tone, less a
 // quarter of a second at either end (at least SECONDS of it):
-// - gaps, a level held for more than one and a half half-periods: at most
-//   --most-gaps (1), and at most --most-lost (0.2) % of the samples lost in
+// - gaps, a level held for more than one and a half half-periods: each must
+//   be excused by the one rule of fixtures/gap_rule.h, but at most
+//   --most-gaps (0) others and --most-lost (0.2) % of the samples lost in
 //   them;
-// - jumps, a period more than 3 % off away from any gap (sound skipped or
-//   played twice): none (where the queue ran dry, the server drops the late
-//   sound after the gap, so a period next to a gap is part of it);
+// - every half-period away from a gap within one of the emulator's samples
+//   (64000 a second: the rate's adjustment drops or repeats single samples,
+//   and only those) and a third of a recorded sample (where a resampled edge
+//   lies) of its level's length: a shorter or longer one, or a pulse of the
+//   other level inside one, is sound skipped, played twice or cut wrongly
+//   (where the queue ran dry, the server drops the late sound after the gap,
+//   so a half-period next to a gap is part of it);
 // - the pitch, from the edges of the periods without a gap: within 0.1 %;
 // - with --sounding-by (wall-clock seconds, with --start): the tone sounds by
 //   then (or, where the recording itself began later, from its first sample).
-// A gap the host or the server made does not count, by the one rule of
-// fixtures/gap_rule.h. The host's hold-ups: --holdups (a hold-up probe's
-// lines: start in wall-clock seconds, length in ms, processor) and --stops
-// (the test's own stops of the program: start and end), hold-ups of one
-// processor that follow each other, and a hold-up with what it meets of the
-// test's own stops and of the program's waits for a processor (the probe's
-// processor -1), counting as one; --queue (the program's queue: time and ms,
-// from its pace log) and --start (the recording's first sample as wall-clock
-// seconds) place them. The server's missed cycles: --server-misses (time and
-// the server's count of the stream's missed cycles) and --cycle-ms.
+// The causes a gap is judged by: --holdups (a hold-up probe's lines: start in
+// wall-clock seconds, length in ms, processor) and --stops (the test's own
+// stops of the program: start and end), hold-ups of one processor that follow
+// each other, and a hold-up with what it meets of the test's own stops and of
+// the program's waits for a processor (the probe's processor -1), counting as
+// one; --pace (the program's pace log: its queue, its own hold-ups, the
+// silences it put in), or for a player that keeps none --queued-ms (the
+// sound the server holds of it); --start (the recording's first sample as
+// wall-clock seconds) places the gaps among them. The server's missed cycles:
+// --server-misses (time and the server's count of the stream's missed cycles)
+// and --cycle-ms.
 //
 // With --runs-dry PACE_LOG in place of the recording and its figures: every
 // run dry of the queue that the pace log tells of must have a cause in the
 // host's hold-ups or the server's missed cycles, by the same rule.
 //
 // Exits 0 when the tone passes, 1 when it does not, 2 on bad arguments or a
-// recording that cannot be read.
+// recording or pace log that cannot be read.
 // Usage: e2e_sound_tone_check RECORDING.raw RATE FREQUENCY_HZ SECONDS [--OPTION VALUE]...
 //        e2e_sound_tone_check --runs-dry PACE_LOG [--OPTION VALUE]...
 #include "fixtures/gap_rule.h"
+#include "fixtures/pace_record.h"
 #include "arguments.h"
 #include "recording.h"
 
@@ -52,10 +59,10 @@ using fixtures::gap_rule::Span;
 
 // Hold-ups this close count as one.
 constexpr double MeetSeconds = 0.002;
-// A period this much off is a jump: the rate's adjustment, a sample of the
-// emulator's 64000 a second dropped or repeated, makes a period of the tone
-// 1.9 % shorter or longer (as resampled by a server, a little more).
-constexpr double JumpShare = 0.03;
+// The emulator's samples a second: a half-period may be one of them shorter
+// or longer than its level's length; and how far a recorded edge may lie
+// from where it was, in the recording's samples.
+constexpr double EmulatorRate = 64000, EdgeSamples = 1.0 / 3;
 
 using e2e::Number;
 
@@ -115,8 +122,8 @@ std::vector<Span> JoinedHoldUps(const char* holdUpsPath, const char* stopsPath) 
 // The options, by name without the dashes; false when one is not known or
 // has no value.
 bool ReadOptions(int from, int argc, char** argv, std::map<std::string, const char*>& options) {
-    static const char* const Known[] = {"start",    "holdups",   "stops",     "queue",      "server-misses",
-                                        "cycle-ms", "most-gaps", "most-lost", "sounding-by"};
+    static const char* const Known[] = {"start",    "holdups",   "stops",     "pace",        "server-misses",
+                                        "cycle-ms", "most-gaps", "most-lost", "sounding-by", "queued-ms"};
     for (int i = from; i < argc; i += 2) {
         if (i + 1 >= argc || std::strncmp(argv[i], "--", 2) != 0) return false;
         const std::string name = argv[i] + 2;
@@ -126,59 +133,64 @@ bool ReadOptions(int from, int argc, char** argv, std::map<std::string, const ch
     return true;
 }
 
-// What the host held and what the program queued, as the options give them.
+// What the host held, what the program recorded and what the server missed,
+// as the options give them; nothing when the pace log cannot be read.
 struct Causes {
-    std::vector<Span> HoldUps;
-    std::vector<std::vector<double>> Queue; // time, ms
+    fixtures::gap_rule::Causes Rule;
     std::vector<fixtures::gap_rule::Count> ServerMisses;
     double CycleMs = 0;
-
-    explicit Causes(std::map<std::string, const char*>& options) {
-        HoldUps = JoinedHoldUps(options["holdups"], options["stops"]);
-        Queue = ReadRows(options["queue"], 2);
-        for (const auto& row : ReadRows(options["server-misses"], 2))
-            ServerMisses.push_back({row[0], row[1]});
-    }
-    // The queue the program told of last before `at` (the first when none).
-    double QueuedAt(double at) const {
-        double queued = Queue.empty() ? 0 : Queue.front()[1];
-        for (const auto& q : Queue)
-            if (q[0] <= at) queued = q[1];
-        return queued;
-    }
-    fixtures::gap_rule::Verdict Judge(double at, double gapMs) const {
-        return fixtures::gap_rule::Judge(
-            at, gapMs, HoldUps, [this](double t) { return QueuedAt(t); }, [](const Span&) { return 0.0; });
-    }
 };
-
-// The runs dry the pace log tells of ("run_dry at=SECONDS ..."): each must follow a hold-up of the host.
-int JudgeRunsDry(const char* paceLog, const Causes& causes) {
-    std::ifstream in(paceLog);
-    if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", paceLog);
-        return 2;
+std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
+    Causes causes;
+    if (options["pace"]) {
+        std::optional<fixtures::PaceRecord> pace = fixtures::ReadPaceLog(options["pace"]);
+        if (!pace) {
+            std::fprintf(stderr, "cannot read the pace log %s\n", options["pace"]);
+            return std::nullopt;
+        }
+        causes.Rule.Pace = *pace;
+    } else if (options["queued-ms"]) {
+        const std::optional<double> queued = Number(options["queued-ms"]);
+        if (!queued || *queued < 0) {
+            std::fprintf(stderr, "--queued-ms takes a length in ms, not %s\n", options["queued-ms"]);
+            return std::nullopt;
+        }
+        causes.Rule.Pace.Seconds.push_back({.MeanMs = *queued});
     }
-    std::size_t runs = 0, unexcused = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("run_dry at=", 0) != 0) continue;
-        const double at = std::strtod(line.c_str() + std::strlen("run_dry at="), nullptr);
-        ++runs;
-        const fixtures::gap_rule::Verdict verdict = causes.Judge(at, 0);
-        const double missed = fixtures::gap_rule::MissedAround(at, causes.ServerMisses);
+    causes.Rule.HoldUps = fixtures::gap_rule::HeldByTheHost(
+        JoinedHoldUps(options["holdups"], options["stops"]), causes.Rule.Pace.HoldUps);
+    for (const auto& row : ReadRows(options["server-misses"], 2))
+        causes.ServerMisses.push_back({row[0], row[1]});
+    return causes;
+}
+
+// The runs dry the pace log tells of: each must follow a hold-up of the host
+// longer than the queue, or the server's missed cycles.
+int JudgeRunsDry(const Causes& causes) {
+    std::size_t unexcused = 0;
+    for (const fixtures::PaceRecord::RunDry& r : causes.Rule.Pace.RunsDry) {
+        const fixtures::gap_rule::Verdict verdict = fixtures::gap_rule::Judge(r.At, 0, causes.Rule);
+        const double missed = fixtures::gap_rule::MissedAround(r.At, causes.ServerMisses);
         if (verdict.Cause) {
-            std::printf("the queue ran dry at %.3f after a hold-up of %.1f ms with %.1f ms queued\n", at,
+            std::printf("the queue ran dry at %.3f after a hold-up of %.1f ms with %.1f ms queued\n", r.At,
                         verdict.Cause->Ms(), verdict.QueuedMs);
         } else if (missed > 0) {
-            std::printf("the queue ran dry at %.3f with the server missing %.0f of its cycles\n", at, missed);
+            std::printf("the queue ran dry at %.3f with the server missing %.0f of its cycles\n", r.At,
+                        missed);
         } else {
-            std::printf("the queue ran dry at %.3f with no hold-up of the host longer than the queue\n", at);
+            std::printf("the queue ran dry at %.3f with no hold-up of the host longer than the queue\n",
+                        r.At);
             ++unexcused;
         }
     }
-    std::printf("%zu runs dry, %zu of them the program's own\n", runs, unexcused);
+    std::printf("%zu runs dry, %zu of them the program's own\n", causes.Rule.Pace.RunsDry.size(), unexcused);
     return unexcused ? 1 : 0;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -190,7 +202,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: %s --runs-dry PACE_LOG [--OPTION VALUE]...\n", argv[0]);
             return 2;
         }
-        return JudgeRunsDry(argv[2], Causes(options));
+        options["pace"] = argv[2];
+        const std::optional<Causes> causes = ReadCauses(options);
+        return causes ? JudgeRunsDry(*causes) : 2;
     }
     if (argc < 5 || !ReadOptions(5, argc, argv, options)) {
         std::fprintf(stderr, "usage: %s RECORDING.raw RATE FREQUENCY_HZ SECONDS [--OPTION VALUE]...\n",
@@ -201,7 +215,7 @@ int main(int argc, char** argv) {
                                 secondsGiven = Number(argv[4]);
     const std::optional<double> start = Number(options["start"] ? options["start"] : "0"),
                                 cycleMs = Number(options["cycle-ms"] ? options["cycle-ms"] : "0"),
-                                mostGaps = Number(options["most-gaps"] ? options["most-gaps"] : "1"),
+                                mostGaps = Number(options["most-gaps"] ? options["most-gaps"] : "0"),
                                 mostLost = Number(options["most-lost"] ? options["most-lost"] : "0.2"),
                                 soundingBy = Number(options["sounding-by"] ? options["sounding-by"] : "0");
     if (!rateGiven || *rateGiven <= 0 || !frequencyGiven || *frequencyGiven <= 0 ||
@@ -221,8 +235,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const e2e::SquareWave wave(*samples, rate);
-    Causes causes(options);
-    causes.CycleMs = *cycleMs;
+    std::optional<Causes> causes = ReadCauses(options);
+    if (!causes) return 2;
+    causes->CycleMs = causes->Rule.CycleMs = *cycleMs;
 
     // Where the tone starts and ends, in samples from the recording's start (between two, where it crosses).
     const double first = wave.FirstSounding(), last = wave.LastSounding();
@@ -239,64 +254,79 @@ int main(int argc, char** argv) {
     const double soundedAt = *start + first / rate;
     const double seconds = (end - begin) / rate;
 
-    const double halfPeriod = rate / (2 * frequency), period = rate / frequency;
-    const double nearGap = rate / 10; // a jump this soon after a gap is part of it
-    std::size_t gaps = 0, hosts = 0, servers = 0, jumps = 0, gapJumps = 0;
-    double lost = 0, excusedLost = 0; // samples
-    std::optional<double> gapEnd;     // where the last gap ended
-    std::size_t periods = 0;          // periods without a gap
-    double periodSamples = 0;         // and their length
-    std::optional<double> lastEdge;   // the last edge into the sounding level
-    bool gapSinceEdge = false;
+    const double halfPeriod = rate / (2 * frequency);
     const std::vector<e2e::Run> runs = wave.Runs(begin, end);
-    // Each run but the last, which the end cuts, ends at an edge.
-    for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+    // Each level's half-period, as the wave plays it (the emulator's halves
+    // need not be equal), and how far one may be off it.
+    std::vector<double> sounding, silent;
+    for (std::size_t r = 1; r + 1 < runs.size(); ++r)
+        if (!e2e::IsGap(runs[r], halfPeriod))
+            (runs[r].Sounding ? sounding : silent).push_back(runs[r].Length());
+    const double soundingHalf = Median(sounding), silentHalf = Median(silent);
+    const double offBy = rate / EmulatorRate + EdgeSamples;
+
+    std::size_t gaps = 0, hosts = 0, servers = 0, offHalves = 0, periods = 0;
+    double lost = 0, excusedLost = 0; // samples
+    double periodSamples = 0;         // of the periods without a gap or a half-period off
+    std::optional<double> periodFrom; // where the period now played began
+    std::vector<bool> nearGap(runs.size(), false);
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (e2e::IsGap(runs[r], halfPeriod)) {
+            if (r > 0) nearGap[r - 1] = true;
+            if (r + 1 < runs.size()) nearGap[r + 1] = true;
+        }
+    // Each run but the first and the last, which the span's ends cut.
+    for (std::size_t r = 1; r + 1 < runs.size(); ++r) {
         const e2e::Run& run = runs[r];
-        const double edge = run.To;
+        bool whole = true;
         if (e2e::IsGap(run, halfPeriod)) {
+            whole = false;
             const double missing = run.Length() - halfPeriod;
             const double at = *start + run.From / rate, missingMs = 1000.0 * missing / rate;
-            const fixtures::gap_rule::Verdict host = causes.Judge(at, missingMs);
+            const fixtures::gap_rule::Verdict host = fixtures::gap_rule::Judge(at, missingMs, causes->Rule);
             const bool server = !host.Excused && fixtures::gap_rule::ServerMissed(
-                                                     at, missingMs, causes.ServerMisses, causes.CycleMs);
+                                                     at, missingMs, causes->ServerMisses, causes->CycleMs);
             ++(host.Excused ? hosts : server ? servers : gaps);
             (host.Excused || server ? excusedLost : lost) += missing;
             std::printf("gap of %.1f ms at %.3f s", missingMs, (run.From - first) / rate);
             if (host.Cause)
                 std::printf(", after a hold-up of %.1f ms with %.1f ms queued%s", host.Cause->Ms(),
-                            host.QueuedMs, host.Excused ? "" : ": longer than the queue was empty");
+                            host.QueuedMs, host.Excused ? "" : ": longer than the rule allows");
+            if (host.Silence)
+                std::printf(" (the program's silence for it %.1f ms, for a %s)", host.Silence->Ms,
+                            host.Silence->Cause.c_str());
             if (server)
                 std::printf(", the server missing %.0f of its cycles",
-                            fixtures::gap_rule::MissedAround(at, causes.ServerMisses));
+                            fixtures::gap_rule::MissedAround(at, causes->ServerMisses));
             std::printf("\n");
-            gapSinceEdge = true;
-            gapEnd = edge;
+        } else if (!nearGap[r] &&
+                   std::fabs(run.Length() - (run.Sounding ? soundingHalf : silentHalf)) > offBy) {
+            whole = false;
+            if (offHalves++ < 5)
+                std::printf("a %s half-period of %.1f samples (not %.1f) at %.3f s\n",
+                            run.Sounding ? "sounding" : "silent", run.Length(),
+                            run.Sounding ? soundingHalf : silentHalf, (run.From - first) / rate);
         }
-        if (run.Sounding) continue; // an edge into the sounding level ends a period
-        if (lastEdge) {
-            const double length = edge - *lastEdge;
-            if (!gapSinceEdge) {
+        // A period: a sounding half and the silent half after it, both whole.
+        if (run.Sounding) {
+            periodFrom.reset();
+            if (whole && !nearGap[r]) periodFrom = run.From;
+        } else {
+            if (periodFrom && whole && !nearGap[r]) {
                 ++periods;
-                periodSamples += length;
-                if (std::fabs(length - period) > JumpShare * period) {
-                    const bool afterGap = gapEnd && edge <= *gapEnd + nearGap;
-                    if (!afterGap && jumps < 5)
-                        std::printf("a period of %.1f samples at %.3f s\n", length, (edge - first) / rate);
-                    ++(afterGap ? gapJumps : jumps);
-                }
+                periodSamples += run.To - *periodFrom;
             }
+            periodFrom.reset();
         }
-        lastEdge = edge;
-        gapSinceEdge = false;
     }
     const double measured = periodSamples > 0 ? double(periods) * rate / periodSamples : 0;
     const double error = measured / frequency - 1;
     const double lostShare = lost / (end - begin);
     std::printf("tone of %.2f s checked: %.3f Hz (%+.3f %%) over %zu whole periods; %zu gaps (%.3f %% of the "
-                "samples), %zu more after hold-ups longer than the queue and %zu with the server's missed "
-                "cycles (%.0f samples); %zu periods more than 3 %% off (and %zu right after gaps)\n",
+                "samples), %zu more the rule excuses and %zu with the server's missed cycles (%.0f samples); "
+                "%zu half-periods more than %.2f samples off\n",
                 seconds, measured, 100 * error, periods, gaps, 100 * lostShare, hosts, servers, excusedLost,
-                jumps, gapJumps);
+                offHalves, offBy);
     bool ok = true;
     const auto failure = [&ok](const std::string& what) {
         std::printf("FAIL: %s\n", what.c_str());
@@ -308,7 +338,7 @@ int main(int argc, char** argv) {
                     (*soundingBy - soundedAt) * 1000, *soundingBy);
         // A recording the server began late, the tone sounding from its first
         // sample, tells only that the tone was back by then.
-        const bool fromTheStart = first <= period;
+        const bool fromTheStart = first <= 2 * halfPeriod;
         if (fromTheStart && *start > *soundingBy)
             std::printf("the recording began %.0f ms after that, the tone sounding from its first sample\n",
                         (*start - *soundingBy) * 1000);
@@ -316,11 +346,12 @@ int main(int argc, char** argv) {
             failure("the tone sounded too late");
     }
     char limit[64];
-    std::snprintf(limit, sizeof limit, "more than %.0f gaps", *mostGaps);
+    std::snprintf(limit, sizeof limit, "more than %.0f gaps the rule does not excuse", *mostGaps);
     if (double(gaps) > *mostGaps) failure(limit);
     std::snprintf(limit, sizeof limit, "more than %g %% of the samples lost", *mostLost);
     if (100 * lostShare > *mostLost) failure(limit);
-    if (jumps > 0) failure("the tone jumps (sound skipped or played twice)");
+    if (offHalves > 0)
+        failure("the tone jumps or holds a pulse (sound skipped, played twice or cut wrongly)");
     if (std::fabs(error) > 0.001) failure("the pitch is off by more than 0.1 %");
     return ok ? 0 : 1;
 }
