@@ -8,16 +8,17 @@
 #   power_on  The emulator started as soon as the server answers (and, on
 #             PulseAudio, while its sink is suspended), with a tone from
 #             power-on (an IPL ROM that sounds at once): the tone recorded
-#             for 8 s passes the tone check; from 2 s on, the pace log has the
-#             sound queued within 10 ms of the program's target (on average,
-#             and back within 2 s whenever it left); a hold-up of 150 ms
-#             (SIGSTOP) runs the queue dry, and 2 s later the queue is within
-#             10 ms of the target again.
+#             for 8 s passes the tone check (a sink that wakes piles sound up
+#             at first, which the pace cuts); from 2 s on, the pace log has
+#             the sound queued within 10 ms of the program's target; a
+#             hold-up of 150 ms (SIGSTOP) runs the queue dry, and 2 s later
+#             the queue is within 10 ms of the target again.
 #   restart   The server restarted 4 s into the tone, as a user restarts it:
 #             standard error tells once that it went and once that it is back;
 #             the program has a new queue on it, and the tone sounds in the
 #             recording, within 2 s of the server answering; the 10 s from
-#             then lose at most 1 % of the samples.
+#             then lose at most 1 % of the samples (the server just started
+#             piles sound up, which the pace cuts).
 #   load      The test IPL (silent), the debugger, the I/O monitor, the floppy
 #             window and the options opened one by one, then the tone program
 #             loaded through File > Load ROM...: the program's own windows run
@@ -25,13 +26,11 @@
 #             queue (on PipeWire told, not judged: its queue under 100 ms of
 #             delay rides a hold-up of about 20 ms only, the graph taking a
 #             cycle of 21 ms at once); from 2 s after the load the queue is
-#             within 10 ms of the target; 10 s recorded as it runs and 10 s with it
-#             stopped 40 ms every second (SIGSTOP, SIGCONT; QJ_E2E_STOP_MS sets
-#             the length) each pass the tone check (on PipeWire stopped, where
-#             the queue beyond the graph's two cycles rides a hold-up of about
-#             20 ms only, with a gap at any stop and at most 1 % of the
-#             samples lost). On PipeWire, the graph's quantum with the emulator
-#             is what it was without it.
+#             within 10 ms of the target; 10 s recorded as it runs and 10 s
+#             with it stopped 40 ms every second (SIGSTOP, SIGCONT;
+#             QJ_E2E_STOP_MS sets the length) each pass the tone check. On
+#             PipeWire, the graph's quantum with the emulator is what it was
+#             without it.
 #
 # Every case: the machine keeps 8 million T-states per second of wall time
 # within 1 % in every second of the pace log in which no machine time was
@@ -39,15 +38,17 @@
 # (the emulator stopped for 800 ms, longer than its queue: when the recording
 # falls silent), is at most 100 ms (and what the queue's target grew after a
 # hold-up of the host ran it dry): at 9.5 s from power-on, 12 s after the
-# server came back, and at the end of the load's recordings.
-# The tone check (e2e_sound_tone_check): the pitch within 0.1 %, no jump, at
-# most one gap and 0.2 % of the samples lost, where a gap is excused by the
-# rule of fixtures/gap_rule.h after a hold-up of the host longer than the
-# queue (measured on every processor by a probe, which also reads the
+# server came back, and at the end of the load's recordings. The queue's
+# judge (pace_log.sh) lets a queue short of a target that grew at a run dry
+# told late close the distance at the rate's bound.
+# The tone check (e2e_sound_tone_check): the pitch within 0.1 %, every
+# half-period whole, and no gap but those the rule of fixtures/gap_rule.h
+# excuses, by the program's own record (its pace log) and the host's
+# hold-ups (measured on every processor by a probe, which also reads the
 # kernel's count of the emulator's waits for a processor, and joined with
-# those waits and the test's own stops where they meet), or on PipeWire with
-# the server's own missed cycles of the stream (pw-top's count rose); those
-# are counted in its output.
+# those waits and the test's own stops where they meet), or on PipeWire the
+# server's own missed cycles of the stream (pw-top's count rose); those are
+# counted in its output.
 #
 # Usage: qj47r_sound_e2e.sh QJ47R TONE.QJF TONE_IPL.BIN E2E_HOLDUP_PROBE E2E_SOUND_TONE_CHECK
 #                           E2E_SOUND_OUTSIDE_DELAY E2E_TIMED_RECORDING [KIND:MODE:CASE...]
@@ -77,7 +78,6 @@ FREQUENCY=1230.769 # 8 MHz / 6500 T-states
 RECORD_SECONDS=10
 STOP_MS=${QJ_E2E_STOP_MS:-40} # how long the emulator is stopped every second
 OUTSIDE_STOP=0.8              # longer than any queue of the emulator's
-PIPEWIRE_STOPPED_MOST_LOST=1   # % of the samples lost to stops of 40 ms on PipeWire
 MOST_DELAY_MS=100             # seen from outside, at the least target
 STREAM=QJ-47R\ Emulator        # the emulator's name as the server knows its stream
 
@@ -259,14 +259,11 @@ record_tone() {
     sleep 0.5
     if [ "$mode" = stopped ]; then judge_outside_delay "$mode"; else stop_recording; fi
     end_probe "$mode"
-    # On PipeWire the queue that keeps the delay under 100 ms, beyond the
+    # (On PipeWire the queue that keeps the delay under 100 ms, beyond the
     # graph's cycles, rides a hold-up of about 20 ms: stops of 40 ms break
-    # the tone now and then (the target grows a little at each), and are
-    # counted, the samples lost judged.
-    local lost=()
-    [ "$sound_kind" = pipewire ] && [ "$mode" = stopped ] &&
-        lost=(--most-gaps "$RECORD_SECONDS" --most-lost "$PIPEWIRE_STOPPED_MOST_LOST")
-    check_tone "$mode" $((RECORD_SECONDS - 2)) "${lost[@]}"
+    # the tone now and then, the target growing a little at each, as the
+    # gap rule has it.)
+    check_tone "$mode" $((RECORD_SECONDS - 2))
 }
 
 load() {

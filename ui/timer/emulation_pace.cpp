@@ -61,10 +61,10 @@ std::int64_t TEmulationPace::Elapsed(std::int64_t rate) {
     ns -= owed;
     aheadNs_ -= owed;
     if (since >= HoldUpFrom) {
-        figures_.LastHoldUp = {lastTick_, since};
+        figures_.LastHoldUp = {lastTick_, since, figures_.QueuedMs};
         ++figures_.HoldUps;
         // The queue rode what the machine had run ahead.
-        const THoldUp ridden{lastTick_, since - std::chrono::nanoseconds(owed)};
+        const THoldUp ridden{lastTick_, since - std::chrono::nanoseconds(owed), figures_.QueuedMs};
         if (ridden.Length >= HoldUpFrom) holdUps_.push_back(ridden);
         while (!holdUps_.empty() && holdUps_.front().From + holdUps_.front().Length < now - QuietStretch)
             holdUps_.pop_front();

@@ -170,10 +170,12 @@ class TEmulationPace {
         // less the other two.
         double TargetMs = 0, HeldMs = 0, ComingMs = 0;
     };
-    // A time the ticks came late: from the tick before to the late one.
+    // A time the ticks came late: from the tick before to the late one, and
+    // the sound queued after the tick before.
     struct THoldUp {
         time_point From{};
         Ms Length{};
+        double QueuedMs = 0;
     };
 
     // What the pace has seen since Start (the sound's since the first KeepSound).

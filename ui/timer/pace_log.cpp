@@ -62,7 +62,7 @@ void TPaceLog::Tick(TEmulationPace& pace) {
     if (f.HoldUps != LastHoldUps) {
         LastHoldUps = f.HoldUps;
         Begin("hold_up", pace.Now() - f.LastHoldUp.From);
-        std::fprintf(File, " ms=%.1f\n", f.LastHoldUp.Length.count());
+        std::fprintf(File, " ms=%.1f queued_ms=%.1f\n", f.LastHoldUp.Length.count(), f.LastHoldUp.QueuedMs);
     }
     if (f.Silences != LastSilences) {
         LastSilences = f.Silences;

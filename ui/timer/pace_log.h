@@ -22,7 +22,8 @@
 //     handed to the server (0 the first sample); ms: its length, the target
 //     less what the server held (below 0 when behind) and what the tick was
 //     to make up;
-//   hold_up at= ms=                    the ticks came late: `at` the tick before
+//   hold_up at= ms= queued_ms=         the ticks came late: `at` the tick before,
+//                                      and the sound queued after it
 //   queue at= id=                      the server's queue changed: 0 when there
 //                                      is no server, a new number for a new queue
 #pragma once
