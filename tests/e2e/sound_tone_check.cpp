@@ -269,12 +269,19 @@ int main(int argc, char** argv) {
     double lost = 0, excusedLost = 0; // samples
     double periodSamples = 0;         // of the periods without a gap or a half-period off
     std::optional<double> periodFrom; // where the period now played began
+    // The half-periods next to a gap are part of it: where the queue ran dry
+    // the server drops the late sound after the gap; a server that runs a
+    // graph takes the sound in whole cycles and fills the one in which the
+    // queue ran dry, or came back, only in part, so there those of the
+    // graph's cycles around it are part of it too.
+    const double nearSamples = fixtures::gap_rule::GraphCycles * *cycleMs * rate / 1000;
     std::vector<bool> nearGap(runs.size(), false);
     for (std::size_t r = 0; r < runs.size(); ++r)
-        if (e2e::IsGap(runs[r], halfPeriod)) {
-            if (r > 0) nearGap[r - 1] = true;
-            if (r + 1 < runs.size()) nearGap[r + 1] = true;
-        }
+        if (e2e::IsGap(runs[r], halfPeriod))
+            for (std::size_t n = 0; n < runs.size(); ++n)
+                if (n + 1 == r || n == r + 1 ||
+                    (runs[n].To >= runs[r].From - nearSamples && runs[n].From <= runs[r].To + nearSamples))
+                    nearGap[n] = true;
     // Each run but the first and the last, which the span's ends cut.
     for (std::size_t r = 1; r + 1 < runs.size(); ++r) {
         const e2e::Run& run = runs[r];
