@@ -130,6 +130,17 @@ end_probe() {
     echo "$label $1: $(cat "$work/$1.probe")"
 }
 
+# Sets `server` to the tone check's options of what the server does to the
+# sound: what it takes ahead of playing it, and on PipeWire its missed cycles
+# of the emulator's stream.
+server_causes() {
+    server=(--ahead-ms "$(server_ahead_ms "${cycle_ms:-0}")")
+    if [ "$sound_kind" = pipewire ]; then
+        require_watch "$work/$label.misses"
+        server+=(--server-misses "$work/$label.misses" --cycle-ms "$cycle_ms")
+    fi
+}
+
 # Checks the recording $work/$1.raw with the tone check (the options given
 # after the least seconds of tone, $2), its gaps judged by the host's hold-ups
 # of $work/$1.holdups and .stops and the program's own record, its pace log;
@@ -137,9 +148,8 @@ end_probe() {
 check_tone() {
     local name=$1 seconds=$2
     shift 2
-    local server=()
-    [ "$sound_kind" = pipewire ] && require_watch "$work/$label.misses" &&
-        server=(--server-misses "$work/$label.misses" --cycle-ms "$cycle_ms")
+    local server
+    server_causes
     "$CHECK" "$work/$name.raw" "$SINK_RATE" "$FREQUENCY" "$seconds" --start "$RECORDING_STARTED" \
         --holdups "$work/$name.holdups" --stops "$work/$name.stops" --pace "$QJ47R_PACE_LOG" "${server[@]}" "$@" |
         sed "s/^/$label $name: /" | tee "$work/$name.verdict"
@@ -287,9 +297,8 @@ load() {
     loaded=$(now)
     end_probe windows
     tail -n +"$from" "$QJ47R_PACE_LOG" >"$work/windows.pace"
-    local server=()
-    [ "$sound_kind" = pipewire ] && require_watch "$work/$label.misses" &&
-        server=(--server-misses "$work/$label.misses" --cycle-ms "$cycle_ms")
+    local server
+    server_causes
     "$CHECK" --runs-dry "$work/windows.pace" --holdups "$work/windows.holdups" --stops "$work/windows.stops" \
         "${server[@]}" >"$work/windows.verdict"
     status=$?

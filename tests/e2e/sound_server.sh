@@ -356,6 +356,19 @@ require_watch() {
 
 # ---- Both ----
 
+# The sound the server takes from a stream's queue ahead of playing it, in
+# ms (the tone check's --ahead-ms): PulseAudio's null sink renders a block of
+# the least latency its clients ask for (its readers' PULSEAUDIO_READ_MS)
+# ahead of its clock; PipeWire's graph holds two cycles beyond its reports
+# and takes a whole cycle at once: three of the cycle of $1 ms.
+server_ahead_ms() {
+    if [ "$sound_kind" = pulseaudio ]; then
+        echo "$PULSEAUDIO_READ_MS"
+    else
+        awk -v cycle="$1" 'BEGIN { printf "%.3f", 3 * cycle }'
+    fi
+}
+
 start_server_processes() {
     if [ "$sound_kind" = pulseaudio ]; then start_pulseaudio; else start_pipewire; fi
 }

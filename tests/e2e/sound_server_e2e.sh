@@ -69,7 +69,7 @@ stop_player() {
 # below ($queued_ms), on PipeWire by the server's missed cycles of the player
 # too.
 record_tone() {
-    local probe server=()
+    local probe server=(--ahead-ms "$(server_ahead_ms "$block_ms")")
     "$PROBE" "$(($1 + 1))" "$work/$2.holdups" "$player" >"$work/$2.probe" &
     probe=$!
     helpers="$helpers $probe"
@@ -81,7 +81,7 @@ record_tone() {
     echo "$2: $(cat "$work/$2.probe")"
     if [ "$KIND" = pipewire ]; then
         require_watch "$work/$player.errors"
-        server=(--server-misses "$work/$player.errors" --cycle-ms "$block_ms")
+        server+=(--server-misses "$work/$player.errors" --cycle-ms "$block_ms")
     fi
     "$CHECK" "$work/$2.raw" "$SINK_RATE" "$FREQUENCY" $(($1 - 1)) --start "$RECORDING_STARTED" \
         --holdups "$work/$2.holdups" --queued-ms "$queued_ms" "${server[@]}" | sed "s/^/$2: /" | tee "$work/$2.verdict"

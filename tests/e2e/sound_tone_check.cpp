@@ -24,9 +24,11 @@
 // one; --pace (the program's pace log: its queue, its own hold-ups, the
 // silences it put in), or for a player that keeps none --queued-ms (the
 // sound the server holds of it); --start (the recording's first sample as
-// wall-clock seconds) places the gaps among them. The server's missed cycles:
-// --server-misses (time and the server's count of the stream's missed cycles)
-// and --cycle-ms.
+// wall-clock seconds) places the gaps among them; --ahead-ms, the sound the
+// server takes from the queue ahead of playing it (PulseAudio's sink: a
+// block of its latency; PipeWire: three of its graph's cycles). The server's
+// missed cycles: --server-misses (time and the server's count of the
+// stream's missed cycles) and --cycle-ms (the graph's cycle).
 //
 // With --runs-dry PACE_LOG in place of the recording and its figures: every
 // run dry of the queue that the pace log tells of must have a cause in the
@@ -122,8 +124,9 @@ std::vector<Span> JoinedHoldUps(const char* holdUpsPath, const char* stopsPath) 
 // The options, by name without the dashes; false when one is not known or
 // has no value.
 bool ReadOptions(int from, int argc, char** argv, std::map<std::string, const char*>& options) {
-    static const char* const Known[] = {"start",    "holdups",   "stops",     "pace",        "server-misses",
-                                        "cycle-ms", "most-gaps", "most-lost", "sounding-by", "queued-ms"};
+    static const char* const Known[] = {"start",         "holdups",   "stops",     "pace",
+                                        "server-misses", "cycle-ms",  "most-gaps", "most-lost",
+                                        "sounding-by",   "queued-ms", "ahead-ms"};
     for (int i = from; i < argc; i += 2) {
         if (i + 1 >= argc || std::strncmp(argv[i], "--", 2) != 0) return false;
         const std::string name = argv[i] + 2;
@@ -161,6 +164,14 @@ std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
         JoinedHoldUps(options["holdups"], options["stops"]), causes.Rule.Pace.HoldUps);
     for (const auto& row : ReadRows(options["server-misses"], 2))
         causes.ServerMisses.push_back({row[0], row[1]});
+    for (const char* name : {"ahead-ms", "cycle-ms"}) {
+        const std::optional<double> ms = Number(options[name] ? options[name] : "0");
+        if (!ms || *ms < 0) {
+            std::fprintf(stderr, "--%s takes a length in ms, not %s\n", name, options[name]);
+            return std::nullopt;
+        }
+        (std::string(name) == "ahead-ms" ? causes.Rule.AheadMs : causes.CycleMs) = *ms;
+    }
     return causes;
 }
 
@@ -214,12 +225,11 @@ int main(int argc, char** argv) {
     const std::optional<double> rateGiven = Number(argv[2]), frequencyGiven = Number(argv[3]),
                                 secondsGiven = Number(argv[4]);
     const std::optional<double> start = Number(options["start"] ? options["start"] : "0"),
-                                cycleMs = Number(options["cycle-ms"] ? options["cycle-ms"] : "0"),
                                 mostGaps = Number(options["most-gaps"] ? options["most-gaps"] : "0"),
                                 mostLost = Number(options["most-lost"] ? options["most-lost"] : "0.2"),
                                 soundingBy = Number(options["sounding-by"] ? options["sounding-by"] : "0");
     if (!rateGiven || *rateGiven <= 0 || !frequencyGiven || *frequencyGiven <= 0 ||
-        *frequencyGiven > *rateGiven / 2 || !secondsGiven || !start || !cycleMs || !mostGaps || !mostLost ||
+        *frequencyGiven > *rateGiven / 2 || !secondsGiven || !start || !mostGaps || !mostLost ||
         !soundingBy) {
         std::fprintf(
             stderr,
@@ -235,9 +245,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const e2e::SquareWave wave(*samples, rate);
-    std::optional<Causes> causes = ReadCauses(options);
+    const std::optional<Causes> causes = ReadCauses(options);
     if (!causes) return 2;
-    causes->CycleMs = causes->Rule.CycleMs = *cycleMs;
 
     // Where the tone starts and ends, in samples from the recording's start (between two, where it crosses).
     const double first = wave.FirstSounding(), last = wave.LastSounding();
@@ -274,7 +283,7 @@ int main(int argc, char** argv) {
     // graph takes the sound in whole cycles and fills the one in which the
     // queue ran dry, or came back, only in part, so there those of the
     // graph's cycles around it are part of it too.
-    const double nearSamples = fixtures::gap_rule::GraphCycles * *cycleMs * rate / 1000;
+    const double nearSamples = fixtures::gap_rule::GraphCycles * causes->CycleMs * rate / 1000;
     std::vector<bool> nearGap(runs.size(), false);
     for (std::size_t r = 0; r < runs.size(); ++r)
         if (e2e::IsGap(runs[r], halfPeriod))
