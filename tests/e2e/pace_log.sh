@@ -7,6 +7,10 @@
 # The pace at which the queue closes a distance from its target under a steady
 # tone, judged: 80 % of the rate's adjustment at its most (0.05 %).
 QUEUE_CLOSING_MS_PER_SECOND=0.4
+# The longest from the end of a hold-up to the cut of the sound that piled up
+# in the server meanwhile: the queue stood beyond its target for 0.3 s, and
+# a tick or two more.
+PILE_CUT_SECONDS=0.5
 
 PACE_FIELD='function field(name,   i) {
     for (i = 2; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2) + 0
@@ -55,7 +59,11 @@ judge_pace() {
 # stretch, and back within 2 s whenever it stood beyond (sound the server
 # piled up, cut once it stood beyond the target for a while); at least 3
 # seconds of it. A second in which the queue ran dry (the host held the
-# program up longer than the queue, and the target grew) is not judged. A
+# program up longer than the queue, and the target grew) is not judged. Nor
+# is one, in the average, from a hold-up of the program to a cut that came
+# within PILE_CUT_SECONDS of its end: a server held up with it may not make
+# up the cycles it missed (PipeWire's graph, unless it runs in real time),
+# and what the program made up meanwhile stands in its queue until cut. A
 # queue that fell short of a target that grew when the server told of a run
 # dry late (once the queue was back) grows to it by the rate's adjustment
 # under a steady tone, no faster than 0.05 % (half a millisecond a second):
@@ -64,8 +72,16 @@ judge_pace() {
 # Prints the mean, the worst and what closed.
 judge_queue() {
     local verdict
-    verdict=$(awk -v from="$1" -v to="$2" -v closing="$QUEUE_CLOSING_MS_PER_SECOND" '
+    verdict=$(awk -v from="$1" -v to="$2" -v closing="$QUEUE_CLOSING_MS_PER_SECOND" -v pileCut="$PILE_CUT_SECONDS" '
         '"$PACE_FIELD"'
+        # First reading: the stretches from a hold-up to the cut of what piled up in it.
+        FNR == NR {
+            if ($1 == "hold_up") { heldFrom = field("at"); heldTo = heldFrom + field("ms") / 1000 }
+            else if ($1 == "cut" && heldTo && field("at") >= heldTo && field("at") <= heldTo + pileCut) {
+                pileFrom[++piles] = heldFrom; pileTo[piles] = field("at"); heldTo = 0
+            }
+            next
+        }
         $1 != "pace" { next }
         {
             at = field("at")
@@ -78,25 +94,29 @@ judge_queue() {
             if (off >= -10) short = 0
             if (at - field("span_ms") / 1000 < from || at > to) next
             if (dry) { skipped++; next }
+            piled = 0
+            for (i = 1; i <= piles; i++) if (pileFrom[i] <= at && pileTo[i] >= at - field("span_ms") / 1000) piled = 1
             if (off < -10 && short > 10) {
                 allowed = short - closing * (at - shortFrom)
                 if (-off > allowed + 3) { slow++; slowAt = at; slowOff = off; slowAllowed = allowed }
                 else closed++
                 next
             }
-            n++; sum += off
-            if (n == 1 || off * off > worst * worst) { worst = off; worstAt = at }
             out = (off > 10 || off < -10) ? out + 1 : 0
             if (out > longest) longest = out
+            if (piled) { cut++; next }
+            n++; sum += off
+            if (n == 1 || off * off > worst * worst) { worst = off; worstAt = at }
         }
         END {
-            if (n + closed < 3) { printf "%d seconds told of (and %d in which the queue ran dry)", n + closed, skipped; exit 1 }
+            if (n + closed + cut < 3) { printf "%d seconds told of (and %d in which the queue ran dry)", n + closed + cut, skipped; exit 1 }
             if (n) printf "the sound queued %+.1f ms from its target on average over %d seconds, %+.1f ms at worst (at %.3f)", sum / n, n, worst, worstAt
             if (longest) printf ", %d seconds in a row beyond 10 ms", longest
             if (closed) printf "; %d seconds short of a target grown by a run dry told late, closing at the rate", closed
             if (slow) printf "; %d seconds short of it by more than the rate closes (%.1f ms at %.3f, %.1f allowed)", slow, -slowOff, slowAt, slowAllowed
+            if (cut) printf "; %d seconds from a hold-up to the cut of what piled up in it not in the average", cut
             if (skipped) printf "; %d seconds in which the queue ran dry not judged", skipped
             exit ((n && (sum / n > 10 || sum / n < -10)) || longest > 2 || slow > 0)
-        }' "$QJ47R_PACE_LOG") || fail "$3: not within 10 ms of the target: $verdict"
+        }' "$QJ47R_PACE_LOG" "$QJ47R_PACE_LOG") || fail "$3: not within 10 ms of the target: $verdict"
     echo "$3: $verdict"
 }

@@ -163,7 +163,7 @@ check_tone() {
 # while the recording $work/$1.raw runs (the stop noted among the test's own
 # in $work/$1.stops); when the recording falls silent. Ends the recording.
 judge_outside_delay() {
-    local stopped delay grown timeline least_target
+    local stopped delay grown slipped timeline least_target
     least_target=$(least_target)
     stopped=$(now)
     kill -STOP "$pid"
@@ -179,9 +179,15 @@ judge_outside_delay() {
         fail "$label: the delay seen from outside could not be measured: $delay"
     # A queue that ran dry after a hold-up of the host grew its target: that much more.
     grown=$(pace_values pace target_ms | tail -n 1 | awk -v least="$least_target" '{ printf "%.1f", $1 - least }')
-    echo "$label: the delay seen from outside $delay ms (the target $grown ms beyond its least)"
-    awk -v d="$delay" -v most="$MOST_DELAY_MS" -v grown="$grown" 'BEGIN { exit !(d <= most + grown) }' ||
-        fail "$label: the delay seen from outside is more than $MOST_DELAY_MS ms and what the target grew"
+    # A server held up with the program that did not make up the cycles it
+    # missed kept the sound that much longer, until the program cut it.
+    slipped=$(recording_slipped_before "$stopped") || fail "$label: no reads of the recording a second before the stop"
+    slipped=$(awk -v s="$slipped" 'BEGIN { printf "%.1f", (s > 0 ? s : 0) }')
+    echo "$label: the delay seen from outside $delay ms (the target $grown ms beyond its least, the sink's" \
+        "timeline slipped $slipped ms in the second before the stop)"
+    awk -v d="$delay" -v most="$MOST_DELAY_MS" -v grown="$grown" -v slipped="$slipped" \
+        'BEGIN { exit !(d <= most + grown + slipped) }' ||
+        fail "$label: the delay seen from outside is more than $MOST_DELAY_MS ms, what the target grew and what the sink's timeline slipped"
 }
 
 # On PipeWire: what the server's graph runs at now, and the server's count of

@@ -4,15 +4,16 @@
 // recording of the sink (raw 16-bit mono samples at RATE, its first sample
 // taken by the sink at the wall-clock time RECORDING_STARTED), prints the
 // time from T to where the tone stops, in ms: the last edge before the wave
-// holds one level for more than one and a half of the half periods it had in
-// the quarter second before T (the tone's own pitch; the stop is known to
-// half a period). Exits 0; 1, with a message, when the tone was not playing
-// at T or did not stop within 2 s after it; 2 on bad arguments or a
+// holds one level for more than 0.3 s (and one and a half of the half periods
+// it had in the quarter second before T, the tone's own pitch; the stop is
+// known to half a period). Exits 0; 1, with a message, when the tone was not
+// playing at T or did not stop within 2 s after it; 2 on bad arguments or a
 // recording that cannot be read.
 // Usage: e2e_sound_outside_delay RECORDING.raw RATE RECORDING_STARTED T
 #include "arguments.h"
 #include "recording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,10 @@ namespace {
 constexpr double PitchSeconds = 0.25;
 // The longest delay looked for.
 constexpr double LongestSeconds = 2;
+// The silence of the stop is longer than this; shorter gaps, at T or after
+// it (the host held the program or the server up), are the tone check's to
+// judge, and the tone stops after them.
+constexpr double ShortestStop = 0.3;
 
 using e2e::Number;
 
@@ -62,14 +67,14 @@ int main(int argc, char** argv) {
     double runStart = runs.front().From;
     for (const e2e::Edge& e : wave.Edges())
         if (e.At <= at) runStart = e.At;
-    if (at - runStart > 1.5 * halfPeriod) {
+    if (at - runStart > std::max(1.5 * halfPeriod, ShortestStop * *rate)) {
         std::printf("FAIL: the tone was not playing at T: it had held one level for %.1f ms\n",
                     1000 * (at - runStart) / *rate);
         return 1;
     }
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const e2e::Run whole{r == 0 ? runStart : runs[r].From, runs[r].To, runs[r].Sounding};
-        if (e2e::IsGap(whole, halfPeriod)) {
+        if (whole.Length() > ShortestStop * *rate && e2e::IsGap(whole, halfPeriod)) {
             std::printf("%.1f\n", 1000 * (whole.From - at) / *rate);
             return 0;
         }

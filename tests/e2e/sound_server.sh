@@ -33,8 +33,11 @@
 #   steady timeline. On PipeWire that timeline now and then slips by a
 #   quantum, mostly as a client comes (once by 16 ms, as a client of 10 ms
 #   came to a graph of 1024 samples), and the samples after it are that much
-#   later: start a recording once the clients under test play. stop_recording
-#   sets RECORDING_SLIP_MS, the slip from the start to the end. Needs
+#   later: start a recording once the clients under test play; and when the
+#   host holds the server up (a graph that does not run in real time does not
+#   make up the cycles it missed). stop_recording sets RECORDING_SLIP_MS, the
+#   slip from the start to the end; recording_slipped_before T prints the
+#   slip in the second before the wall-clock time T. Needs
 #   TIMED_RECORDING, the e2e_timed_recording program (./e2e_timed_recording,
 #   where CTest runs the scripts, when not set).
 # PipeWire's own measures (pw-top's, read from it in a terminal of tmux):
@@ -451,6 +454,17 @@ stop_recording() {
     RECORDING_SLIP_MS=$(awk -v a="$RECORDING_STARTED" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
     awk -v slip="$RECORDING_SLIP_MS" 'BEGIN { exit !(slip > 1 || slip < -1) }' &&
         echo "note: the sink's timeline slipped by $RECORDING_SLIP_MS ms during the recording $recording_times"
+}
+
+# How much later, in ms, the sink took the samples right before the
+# wall-clock time $1 than those a second earlier (see recording_started): the
+# sound it played meanwhile stood that much longer in the server.
+recording_slipped_before() {
+    local now earlier
+    now=$(recording_started "$recording_times" "$SINK_RATE" before "$1") || return
+    earlier=$(recording_started "$recording_times" "$SINK_RATE" before "$(awk -v t="$1" 'BEGIN { printf "%.6f", t - 1 }')") ||
+        return
+    awk -v a="$now" -v b="$earlier" 'BEGIN { printf "%.1f\n", (a - b) * 1000 }'
 }
 
 # The recording has $1 seconds of samples.

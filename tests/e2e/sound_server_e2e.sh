@@ -45,6 +45,16 @@ awk -v d="$delay" 'BEGIN { exit !(d >= 249.5 && d <= 250) }' ||
 for t in 1001.5 999.9 1003; do # silent at T, before the recording, after it
     "$OUTSIDE_DELAY" "$work/made_up.raw" 48000 1000 "$t" >/dev/null && fail "the made-up recording gave a delay at T = $t"
 done
+# A gap of 40 ms at T (the host's) is passed over: the tone stops 0.2 s after it.
+{
+    "$SQUARE_TONE" 48000 "$FREQUENCY" 1
+    head -c 3840 /dev/zero
+    "$SQUARE_TONE" 48000 "$FREQUENCY" 0.2
+    head -c 96000 /dev/zero
+} >"$work/made_up_gap.raw"
+delay=$("$OUTSIDE_DELAY" "$work/made_up_gap.raw" 48000 1000 1001.02 2>/dev/null) || fail "the made-up recording with a gap: $delay"
+awk -v d="$delay" 'BEGIN { exit !(d >= 219 && d <= 220) }' ||
+    fail "the made-up recording with a gap at T: its tone stops 220 ms after T, not $delay ms"
 
 # ---- The server ----
 start_sound_server "$KIND" "$MODE"
