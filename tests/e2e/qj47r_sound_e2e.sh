@@ -177,8 +177,17 @@ judge_outside_delay() {
         fail "$label: no reads of the recording before the stop"
     delay=$("$OUTSIDE_DELAY" "$work/$1.raw" "$SINK_RATE" "$timeline" "$stopped") ||
         fail "$label: the delay seen from outside could not be measured: $delay"
-    # A queue that ran dry after a hold-up of the host grew its target: that much more.
-    grown=$(pace_values pace target_ms | tail -n 1 | awk -v least="$least_target" '{ printf "%.1f", $1 - least }')
+    # A queue that ran dry after a hold-up of the host grew its target: that
+    # much more, as the target stood at the stop (the most of its last second:
+    # a grown target handed back comes down by cuts, one a few tenths of a
+    # second).
+    grown=$(awk -v stopped="$stopped" -v least="$least_target" '
+        '"$PACE_FIELD"'
+        field("at") >= 0 && field("target_ms") >= 0 && field("at") <= stopped {
+            last = field("target_ms")
+            if (field("at") >= stopped - 1 && last > most) most = last
+        }
+        END { printf "%.1f", (most > last ? most : last) - least }' "$QJ47R_PACE_LOG")
     # A server held up with the program that did not make up the cycles it
     # missed kept the sound that much longer, until the program cut it.
     slipped=$(recording_slipped_before "$stopped") || fail "$label: no reads of the recording a second before the stop"
