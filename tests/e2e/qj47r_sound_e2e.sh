@@ -173,7 +173,7 @@ judge_outside_delay() {
     sleep 1
     stop_recording
     # The recording's timeline as it was right before the stop.
-    timeline=$(recording_started "$work/$1.raw.times" "$SINK_RATE" before "$stopped") ||
+    timeline=$(recording_started "$recording_times" "$SINK_RATE" before "$stopped") ||
         fail "$label: no reads of the recording before the stop"
     delay=$("$OUTSIDE_DELAY" "$work/$1.raw" "$SINK_RATE" "$timeline" "$stopped") ||
         fail "$label: the delay seen from outside could not be measured: $delay"
@@ -190,7 +190,7 @@ judge_outside_delay() {
         END { printf "%.1f", (most > last ? most : last) - least }' "$QJ47R_PACE_LOG")
     # A server held up with the program that did not make up the cycles it
     # missed kept the sound that much longer, until the program cut it.
-    slipped=$(recording_slipped_before "$stopped") || fail "$label: no reads of the recording a second before the stop"
+    slipped=$(recording_slipped_before "$stopped" "$timeline") || fail "$label: no reads of the recording a second before the stop"
     slipped=$(awk -v s="$slipped" 'BEGIN { printf "%.1f", (s > 0 ? s : 0) }')
     echo "$label: the delay seen from outside $delay ms (the target $grown ms beyond its least, the sink's" \
         "timeline slipped $slipped ms in the second before the stop)"

@@ -67,14 +67,16 @@ int main(int argc, char** argv) {
     double runStart = runs.front().From;
     for (const e2e::Edge& e : wave.Edges())
         if (e.At <= at) runStart = e.At;
-    if (at - runStart > std::max(1.5 * halfPeriod, ShortestStop * *rate)) {
+    // The stop's silence: longer than the tone's gaps and than the shortest stop.
+    const double stopLength = std::max(1.5 * halfPeriod, ShortestStop * *rate);
+    if (at - runStart > stopLength) {
         std::printf("FAIL: the tone was not playing at T: it had held one level for %.1f ms\n",
                     1000 * (at - runStart) / *rate);
         return 1;
     }
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const e2e::Run whole{r == 0 ? runStart : runs[r].From, runs[r].To, runs[r].Sounding};
-        if (whole.Length() > ShortestStop * *rate && e2e::IsGap(whole, halfPeriod)) {
+        if (whole.Length() > stopLength) {
             std::printf("%.1f\n", 1000 * (whole.From - at) / *rate);
             return 0;
         }

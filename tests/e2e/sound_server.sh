@@ -36,8 +36,8 @@
 #   later: start a recording once the clients under test play; and when the
 #   host holds the server up (a graph that does not run in real time does not
 #   make up the cycles it missed). stop_recording sets RECORDING_SLIP_MS, the
-#   slip from the start to the end; recording_slipped_before T prints the
-#   slip in the second before the wall-clock time T. Needs
+#   slip from the start to the end; recording_slipped_before T TIMELINE prints
+#   the slip in the second before the wall-clock time T. Needs
 #   TIMED_RECORDING, the e2e_timed_recording program (./e2e_timed_recording,
 #   where CTest runs the scripts, when not set).
 # PipeWire's own measures (pw-top's, read from it in a terminal of tmux):
@@ -457,14 +457,14 @@ stop_recording() {
 }
 
 # How much later, in ms, the sink took the samples right before the
-# wall-clock time $1 than those a second earlier (see recording_started): the
-# sound it played meanwhile stood that much longer in the server.
+# wall-clock time $1 (the recording's timeline then, $2: recording_started
+# ... before $1) than those a second earlier: the sound it played meanwhile
+# stood that much longer in the server.
 recording_slipped_before() {
-    local now earlier
-    now=$(recording_started "$recording_times" "$SINK_RATE" before "$1") || return
+    local earlier
     earlier=$(recording_started "$recording_times" "$SINK_RATE" before "$(awk -v t="$1" 'BEGIN { printf "%.6f", t - 1 }')") ||
         return
-    awk -v a="$now" -v b="$earlier" 'BEGIN { printf "%.1f\n", (a - b) * 1000 }'
+    awk -v a="$2" -v b="$earlier" 'BEGIN { printf "%.1f\n", (a - b) * 1000 }'
 }
 
 # The recording has $1 seconds of samples.
