@@ -100,8 +100,9 @@ endfunction()
 # qj_add_unprivileged_run(TARGET test_executable LABEL label)
 # Runs the whole test executable once more as the unprivileged user "nobody"
 # (through setpriv), for the faults that root passes unseen (a read-only file or
-# folder); its tests that need root skip themselves. Nothing where setpriv is
-# missing.
+# folder); its tests that need root skip themselves. The program and the
+# fixture ROM images are placed where nobody may reach them, wherever the build
+# lies (tests/support/run_unprivileged.sh). Nothing where setpriv is missing.
 function(qj_add_unprivileged_run)
   cmake_parse_arguments(U "" "TARGET;LABEL" "" ${ARGN})
   find_program(SETPRIV setpriv)
@@ -111,11 +112,8 @@ function(qj_add_unprivileged_run)
   # Only root can become nobody; a run of any other user is unprivileged
   # already, so there it skips.
   add_test(NAME ${U_TARGET}_unprivileged
-    COMMAND sh -c "if [ \"$(id -u)\" != 0 ]; then echo 'SKIP: the tests ran unprivileged already'; exit 77; fi; \
-exec ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups \"$0\"" $<TARGET_FILE:${U_TARGET}>
-    WORKING_DIRECTORY /tmp)
-  # Its own main gives it folders of its own, made in /tmp when nobody may
-  # not write to the caller's TMPDIR.
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/run_unprivileged.sh $<TARGET_FILE:${U_TARGET}> ${QJ_FIXTURE_ROMS}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${U_TARGET}_unprivileged PROPERTIES LABELS ${U_LABEL} TIMEOUT 300 SKIP_RETURN_CODE 77
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

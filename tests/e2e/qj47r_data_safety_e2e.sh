@@ -25,6 +25,7 @@ E2E_NAME=qj47r_data_safety
 source "$(dirname "$0")/e2e_session.sh"
 
 source "$(dirname "$0")/qj47r_session.sh"
+source "$(dirname "$0")/../support/for_another_user.sh"
 
 # Two emulators show the same captions: only the windows of $pid count.
 find_window() {
@@ -39,7 +40,8 @@ close_box() {
 }
 
 others=()
-trap 'for p in "${others[@]}"; do kill -9 "$p" 2>/dev/null; done; cleanup' EXIT
+shared= # the unprivileged user's folder, where the script is root
+trap 'for p in "${others[@]}"; do kill -9 "$p" 2>/dev/null; done; cleanup; [ -z "$shared" ] || rm -rf "$shared"' EXIT
 
 # Starts an emulator, waits for the boot text and mounts the image $1 in drive A.
 start_with_disc() {
@@ -87,21 +89,28 @@ done
 # ---- 2 and 3: one emulator, as an unprivileged user where the script is root ----
 
 home="$work/home"
-mkdir -p "$home/discs" "$home/config" "$home/state"
 if [ "$(id -u)" = 0 ]; then
+    # The program, its ROM images and the user's home in a folder that user may
+    # reach, wherever the build and the run's folder lie.
     command -v setpriv >/dev/null || { echo "SKIP: setpriv is not installed"; exit 77; }
-    chmod 755 "$work"
+    shared=$(folder_for_unprivileged "qj47r-e2e-data-safety-XXXXXX") || fail "no folder the unprivileged user may reach"
+    place_for_unprivileged "$QJ47R" "$shared" "$(dirname "$QJ47R")/roms" ||
+        fail "cannot place $QJ47R and its ROM images in $shared"
+    home="$shared/home"
+    mkdir -p "$home/discs" "$home/config" "$home/state"
     cp "$XAUTHORITY" "$home/Xauthority"
-    chown -R 65534:65534 "$home"
-    runner="$work/as-nobody.sh"
+    chown -R $UNPRIVILEGED_UID:$UNPRIVILEGED_GID "$home"
+    runner="$shared/as-nobody.sh"
     cat >"$runner" <<EOF
 #!/bin/sh
-exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" XAUTHORITY="$home/Xauthority" \
-    XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home" "$QJ47R"
+exec setpriv --reuid=$UNPRIVILEGED_UID --regid=$UNPRIVILEGED_GID --clear-groups env HOME="$home" \
+    XAUTHORITY="$home/Xauthority" XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" \
+    XDG_RUNTIME_DIR="$home" TMPDIR="$home" "$shared/$(basename "$QJ47R")"
 EOF
     chmod 755 "$runner"
     QJ47R=$runner
 else
+    mkdir -p "$home/discs" "$home/config" "$home/state"
     # The same folders of its own as the unprivileged run above gets: the
     # rescued copies of the first part are not this part's.
     export XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state"

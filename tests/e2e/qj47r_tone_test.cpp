@@ -29,6 +29,7 @@
 // every few seconds; the window thread held up on purpose for 40 ms every
 // second, which the queue must ride through without a gap. Each is a timed
 // check, run alone (RUN_SERIAL); each prints the pace and the sound's delay.
+#include "fixtures/fixture_roms.h"
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/dsk_builder.h"
@@ -267,7 +268,7 @@ void PlayTone(TLoad load) {
     std::vector<Tick> ticks;
     TEmulationPace::TFigures figures;
     {
-        TAppWindows windows(TMainFormSetup{QJ_FIXTURE_ROMS, false, &device});
+        TAppWindows windows(TMainFormSetup{fixtures::FixtureRoms(), false, &device});
         fixtures::SimulatedSoundServer* server = device.Server();
         ASSERT_NE(server, nullptr);
         platform::SoundStream& stream = *device.Buffer()->Stream();

@@ -1,5 +1,6 @@
 // Building and tearing down the machine: ROM images (missing, damaged, short
 // and long), settings, reset, and the disc images saved before the settings.
+#include "fixtures/fixture_roms.h"
 #include "board_test_support.h"
 #include "fixtures/dsk_builder.h"
 #include "fixtures/file_contents.h"
@@ -48,7 +49,7 @@ std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t salt) {
 TEST(BoardSetup, BootsColdIntoTheIplRomWithScreenAndPlanesBlack) {
     Rig rig;
     TQJ47R& m = rig.M();
-    const auto ipl = Slurp(fs::path(QJ_FIXTURE_ROMS) / "ipl.BIN");
+    const auto ipl = Slurp(fs::path(fixtures::FixtureRoms()) / "ipl.BIN");
     ASSERT_FALSE(ipl.empty());
     EXPECT_EQ(m.IplMode(), 1);
     EXPECT_EQ(m.ColdBoot, 1);
@@ -67,7 +68,7 @@ TEST(BoardSetup, BootsColdIntoTheIplRomWithScreenAndPlanesBlack) {
 TEST(BoardSetup, MissingRomImagesRaiseTheOpenError) {
     for (const char* present : {"ipl.BIN", "qjfont.bin"}) {
         fixtures::TempDir roms;
-        fs::copy_file(fs::path(QJ_FIXTURE_ROMS) / present, roms.Path / present);
+        fs::copy_file(fs::path(fixtures::FixtureRoms()) / present, roms.Path / present);
         const std::string missing = std::string(present) == "ipl.BIN" ? "qjfont.bin" : "ipl.BIN";
         try {
             Rig rig(roms.Path.string());
@@ -88,7 +89,7 @@ TEST(BoardSetup, RomImagesThatAreNoRegularFilesOrFailToReadRaiseTheirError) {
             fixtures::TempDir roms;
             for (const char* other : {"qjfont.bin", "ipl.BIN"})
                 if (std::string(other) != rom)
-                    fs::copy_file(fs::path(QJ_FIXTURE_ROMS) / other, roms.Path / other);
+                    fs::copy_file(fs::path(fixtures::FixtureRoms()) / other, roms.Path / other);
             fault.Make(roms.File(rom));
             auto message = std::make_shared<std::string>();
             ASSERT_TRUE(fixtures::EndsSoon([message, folder = roms.Path.string()] {
@@ -161,7 +162,7 @@ struct SettingsRig {
         SetSettingsFolder(folder.string());
         TQJ47RSetup setup;
         setup.Services = &Services;
-        setup.RomFolder = QJ_FIXTURE_ROMS;
+        setup.RomFolder = fixtures::FixtureRoms();
         Board = std::make_unique<TQJ47R>(setup);
     }
     ~SettingsRig() {
@@ -251,8 +252,7 @@ TEST(BoardSetup, AnUnreadableSettingsFileIsToldAndNeverWritten) {
             return rig.AllOn() ? 0 : 2;
         });
     });
-    if (!skipped.empty())
-        GTEST_SKIP() << "cannot run as an unprivileged user here: " << skipped << " left out";
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // The file could not be read at the start and is mended while the machine
@@ -332,7 +332,7 @@ TEST(BoardSetup, AFailedSaveNamesTheChangedSettingsNotKept) {
             EXPECT_EQ(fixtures::FolderSnapshot(dir.Path), before);
         }
     }
-    if (!leftOut.Names.empty()) GTEST_SKIP() << "cannot run here: " << leftOut.Names << " left out";
+    if (!leftOut.Names.empty()) GTEST_SKIP() << leftOut.Skipped();
 }
 
 // A settings file near the size limit: the start adds all the missing defaults
@@ -518,7 +518,7 @@ TEST(BoardSetup, WithoutAnyHomeTheStartSaysSoAndNothingIsWritten) {
         if (!rig.Services.Lines().empty()) return 4;
         return fs::exists("qj47r.ini") || fs::exists(".config") ? 5 : 0;
     });
-    if (result < 0) GTEST_SKIP() << "cannot run as a user without a home here";
+    if (result < 0) GTEST_SKIP() << fixtures::WhyLeftOut(result);
     EXPECT_EQ(result, 0);
 }
 
@@ -624,14 +624,14 @@ TEST(BoardSetup, SettingsThatCannotBeSavedAreReportedNotRaised) {
 }
 
 TEST(BoardSetup, RunsWithoutSoundDeviceOrServices) {
-    Rig rig(QJ_FIXTURE_ROMS, false);
+    Rig rig(fixtures::FixtureRoms(), false);
     EXPECT_FALSE(rig.P().HasSoundBuffer());
     rig.RunSlices(3);
     EXPECT_EQ(rig.M().IplMode(), 0);
 
     platform::NullSoundDevice none;
     TQJ47RSetup setup;
-    setup.RomFolder = QJ_FIXTURE_ROMS;
+    setup.RomFolder = fixtures::FixtureRoms();
     setup.Sound = &none;
     TQJ47R bare(setup);
     bare.SliceTStates = bare.TStates = 80000;

@@ -1,6 +1,7 @@
 // The speaker: refill regions, sample values, failed locks, the bounded
 // distance between recorder and player, and the pitch of a square wave played
 // by a program under 10 ms ticks.
+#include "fixtures/fixture_roms.h"
 #include "board_test_support.h"
 
 #include "fixtures/simulated_sound_server.h"
@@ -195,7 +196,7 @@ TEST(BoardSound, SquareWaveKeepsItsPitchWithoutGapsUnderTenMillisecondTicks) {
 TEST(BoardSound, AStreamingOutputGetsExactlyWhatTheMachineRecorded) {
     constexpr int Periods = 100; // about 50 ms of tone, then silence
     fixtures::SimulatedSoundDevice device([] { return fixtures::SimulatedSoundServer::Clock::time_point{}; });
-    Rig rig(QJ_FIXTURE_ROMS, true, {}, &device);
+    Rig rig(fixtures::FixtureRoms(), true, {}, &device);
     auto p = rig.P();
     ASSERT_NE(device.Server(), nullptr);
     EXPECT_EQ(p.RingLag(), 0) << "no starting lag to hand on";

@@ -3,6 +3,7 @@
 // settings in a temporary folder.
 #pragma once
 
+#include "fixtures/fixture_roms.h"
 #include "fixtures/temp_dir.h"
 #include "gfx/gfx.h"
 #include "gfx/gfx_test_support.h" // starts the graphics library for the test program
@@ -55,7 +56,7 @@ inline std::uint32_t Rgb(std::uint32_t c) { return c & 0x00FFFFFFu; }
 struct Rig {
     using SettingList = std::vector<std::pair<std::string, std::string>>;
     // `device`: the sound output instead of Sound (a streaming one).
-    explicit Rig(const std::string& romFolder = QJ_FIXTURE_ROMS, bool withSound = true,
+    explicit Rig(const std::string& romFolder = fixtures::FixtureRoms(), bool withSound = true,
                  const SettingList& settings = {}, platform::SoundDevice* device = nullptr) {
         ClearBoardGlobals();
         SetSettingsFolder(Settings.Path.string());

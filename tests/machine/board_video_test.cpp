@@ -1,6 +1,7 @@
 // Video rendering: text cells in both widths and both video modes, graphics
 // bytes at both ends of a line, the planes mixed into the text, scan doubling.
 // Colours are compared on RGB only.
+#include "fixtures/fixture_roms.h"
 #include "board_test_support.h"
 
 #include <algorithm>
@@ -79,7 +80,8 @@ TEST(BoardVideo, PositionsPastTheModeAreStoredNotDrawn) {
 
 TEST(BoardVideo, FontBytesDrawEveryOtherRowUnlessScanDoubled) {
     fixtures::TempDir roms;
-    std::filesystem::copy_file(std::filesystem::path(QJ_FIXTURE_ROMS) / "ipl.BIN", roms.Path / "ipl.BIN");
+    std::filesystem::copy_file(std::filesystem::path(fixtures::FixtureRoms()) / "ipl.BIN",
+                               roms.Path / "ipl.BIN");
     std::vector<char> font(2048, 0);
     font[8 * 0x12 + 3] = char(0x81); // glyph 0x12, line 3: leftmost and rightmost dots
     std::ofstream(roms.File("qjfont.bin"), std::ios::binary).write(font.data(), font.size());

@@ -179,7 +179,7 @@ TEST(DiscSaveFaults, AReadOnlyImageIsNeverReplaced) {
         d.UnloadImage(1);
         return 0;
     });
-    if (result < 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    if (result < 0) GTEST_SKIP() << fixtures::WhyLeftOut(result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Slurp(path), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
@@ -378,7 +378,7 @@ TEST(WriteBackReadOnly, AFileThatBecameReadOnlyIsReportedOnceAndSavedOnceWritabl
         if (failed.size() != 2 || failed[1] != "B: Cannot create file " + b + ": Permission denied") return 7;
         return 0;
     });
-    if (result < 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    if (result < 0) GTEST_SKIP() << fixtures::WhyLeftOut(result);
     EXPECT_EQ(result, 0);
 }
 

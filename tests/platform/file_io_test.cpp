@@ -141,7 +141,7 @@ TEST(WriteFileAtomic, AFileTheUserMayNotWriteIsNeverReplaced) {
         const std::string m = MessageOf([&] { WriteFileAtomic(name, "new", 3); });
         return m == "Cannot create file " + name + ": Permission denied" ? 0 : 1;
     });
-    if (result < 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    if (result < 0) GTEST_SKIP() << fixtures::WhyLeftOut(result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Slurp(name), "old");
     EXPECT_EQ(FolderEntries(dir.Path), (std::vector<std::string>{"disc.dsk"}));
@@ -228,8 +228,7 @@ TEST(WriteProblem, GivesTheReasonTheWriteThenFailsWith) {
         leftOut.Run(c.What, c.Unprivileged, check);
         fs::permissions(dir.Path, fs::perms::all); // for its removal
     }
-    if (!leftOut.Names.empty())
-        GTEST_SKIP() << "cannot run as an unprivileged user here: " << leftOut.Names << " left out";
+    if (!leftOut.Names.empty()) GTEST_SKIP() << leftOut.Skipped();
 }
 
 // A save cut short leaves its temporary file; the next save of the same file

@@ -211,7 +211,7 @@ TEST_F(RescuePlaces, AReadOnlyRescueFolderGivesWayToTheTemporaryFolder) {
     });
     for (fs::path p = RescueFolder(); p != State.Path; p = p.parent_path())
         fs::permissions(p, fs::perms::all);
-    if (result < 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    if (result < 0) GTEST_SKIP() << fixtures::WhyLeftOut(result);
     EXPECT_EQ(result, 0);
 }
 

@@ -150,8 +150,7 @@ TEST(SettingsStore, AFileThatCannotBeReadIsNeverWritten) {
             if (!store.Refused) return 5;
             return store.LastError == "the file cannot be read (" + reason + ")" ? 0 : 4;
         });
-    if (!skipped.empty())
-        GTEST_SKIP() << "cannot run as an unprivileged user here: " << skipped << " left out";
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A failed write raises nothing and says why: the configuration folder cannot
@@ -181,7 +180,7 @@ TEST(SettingsStore, AFailedWriteNamesItsReason) {
         if (store.Refused) return 4; // the system's refusal, not the store's
         return store.LastError == "Permission denied" ? 0 : 3;
     });
-    if (result < 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    if (result < 0) GTEST_SKIP() << fixtures::WhyLeftOut(result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Slurp(file), "[\\SOFTWARE\\QJ47R Emulator]\nGraphics2=FALSE\n");
 }
@@ -347,8 +346,7 @@ TEST(SettingsStore, CanWriteTellsWhatTheWriteThenDoes) {
         leftOut.Run(c.What, c.Unprivileged, check);
         fs::permissions(dir.Path, fs::perms::all); // for its removal
     }
-    if (!leftOut.Names.empty())
-        GTEST_SKIP() << "cannot run as an unprivileged user here: " << leftOut.Names << " left out";
+    if (!leftOut.Names.empty()) GTEST_SKIP() << leftOut.Skipped();
 }
 
 // A read of several values that finds some missing stores their defaults in
@@ -459,6 +457,6 @@ TEST(SettingsStore, WithoutAnyHomeNothingIsReadOrWritten) {
         if (store.LastError != "the file cannot be read (" + noHome + ")") return 5;
         return fs::exists("qj47r.ini") || fs::exists(".config") ? 6 : 0;
     });
-    if (result < 0) GTEST_SKIP() << "cannot run as a user without a home here";
+    if (result < 0) GTEST_SKIP() << fixtures::WhyLeftOut(result);
     EXPECT_EQ(result, 0);
 }

@@ -102,10 +102,18 @@ class Probe {
     std::optional<int> Status;
 };
 
+// A temporary folder that other users may enter, as a test program's base
+// must be (parts of some cases run as another user).
+struct OpenBase : fixtures::TempDir {
+    OpenBase() {
+        fs::permissions(Path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+};
+
 } // namespace
 
 TEST(TestProgramEnd, TheFirstSignalEndsItAtOnceByThatSignalWithItsSandboxAndChildren) {
-    const fixtures::TempDir base;
+    const OpenBase base;
     std::vector<std::unique_ptr<Probe>> probes;
     for (std::size_t i = 0; i < std::size(test_support::EndSignals); ++i)
         probes.push_back(std::make_unique<Probe>(base.Path, "wait"));
@@ -130,7 +138,7 @@ TEST(TestProgramEnd, TheFirstSignalEndsItAtOnceByThatSignalWithItsSandboxAndChil
 }
 
 TEST(TestProgramEnd, AKilledRunLeavesNoChildAndTheNextStartRemovesItsSandbox) {
-    const fixtures::TempDir base;
+    const OpenBase base;
     Probe running(base.Path, "wait"), killed(base.Path, "wait");
     ASSERT_TRUE(running.WaitForReport());
     ASSERT_TRUE(killed.WaitForReport());
@@ -151,6 +159,25 @@ TEST(TestProgramEnd, AKilledRunLeavesNoChildAndTheNextStartRemovesItsSandbox) {
 }
 
 // Each entry of a temporary folder, as a start finds it there.
+// The caller's TMPDIR holds the sandbox where other users may reach it; one
+// that they may not enter (a folder of mode 0700, or one inside such a
+// folder, as a root user's home is) is passed over for /tmp.
+TEST(TestProgramSandbox, ATemporaryFolderOthersMayNotEnterIsPassedOverForTmp) {
+    const fixtures::TempDir closed; // made with mode 0700
+    const fs::path inside = closed.Path / "open";
+    fs::create_directory(inside);
+    fs::permissions(inside, fs::perms::all);
+    for (const fs::path& base : {closed.Path, inside}) {
+        SCOPED_TRACE(base.string());
+        Probe probe(base, "");
+        ASSERT_TRUE(probe.WaitForReport());
+        EXPECT_EQ(fs::path(probe.Sandbox).parent_path(), "/tmp");
+        const std::optional<int> status = probe.WaitForEnd(20s);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+    }
+}
+
 TEST(EndedSandboxes, OnlyThoseOfThisUsersRunsThatEndedGo) {
     const pid_t self = ::getpid();
     const unsigned long long start = test_support::StartTimeOf(self).value();

@@ -125,10 +125,23 @@ void RemoveEndedSandboxes(const std::string& base) {
     }
 }
 
+// Every folder from the root to `path` may be entered by other users.
+static bool OthersMayEnter(const std::string& path) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    if (ec) return false;
+    for (fs::path p = real;; p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_IXOTH)) return false;
+        if (p == p.root_path()) return true;
+    }
+}
+
 std::string SandboxBase() {
     const char* tmp = std::getenv("TMPDIR");
     struct stat st {};
-    if (tmp && *tmp == '/' && ::stat(tmp, &st) == 0 && S_ISDIR(st.st_mode) && ::access(tmp, W_OK | X_OK) == 0)
+    if (tmp && *tmp == '/' && ::stat(tmp, &st) == 0 && S_ISDIR(st.st_mode) &&
+        ::access(tmp, W_OK | X_OK) == 0 && OthersMayEnter(tmp))
         return tmp;
     return "/tmp";
 }

@@ -44,7 +44,9 @@ class TTestSandbox {
 };
 
 // The folder the sandbox is made in: the caller's TMPDIR when it names a
-// folder this user may write to, else /tmp.
+// folder this user may write to and other users may reach (every folder on
+// its path open to them, as cases run parts of themselves as another user),
+// else /tmp.
 std::string SandboxBase();
 
 // The start of the name of a sandbox of the process with this pid and start

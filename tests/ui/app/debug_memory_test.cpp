@@ -3,6 +3,7 @@
 // ROM, IPL, NMI and the debugger's Reset, the grid shows the bytes in memory
 // now; the ticks of a running machine leave it as it was. The test runs the
 // ticks itself; the timer's own ticks do nothing here.
+#include "fixtures/fixture_roms.h"
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/paced_ticks.h"
@@ -38,7 +39,7 @@ class DebugMemoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetSettingsFolder(Settings.Path.string());
-        Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
+        Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false});
         ASSERT_NE(MainForm, nullptr);
         DebugForm->CPUTimer.OnTimer = {};
         Ticks.emplace(*DebugForm);

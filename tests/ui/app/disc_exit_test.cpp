@@ -5,6 +5,7 @@
 // the rescue folder and the program ends with status 1. The automatic
 // write-back, the floppy window's unmount and mount, and the next start's
 // report of rescued images are seen as the user sees them.
+#include "fixtures/fixture_roms.h"
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/app_exit.h"
@@ -69,7 +70,7 @@ class DiscExit : public ::testing::Test {
         Disc = (Files.Path / "discs" / "a.dsk").string();
         Image.Save(Disc);
         Original = SlurpBytes(Disc);
-        Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
+        Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false});
         MainForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
     }
@@ -215,7 +216,7 @@ TEST_F(DiscExit, OverwriteAndSaveAsPutTheMachinesCopyWhereTheUserSays) {
 
     // Overwrite, on a fresh program.
     Windows.reset();
-    Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
+    Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false});
     Image.Save(Disc);
     Original = SlurpBytes(Disc);
     WriteToDisc(0x77);
@@ -536,7 +537,7 @@ TEST_F(DiscExit, ASignalWithTheRescueFolderBlockedRescuesToTheTemporaryFolder) {
     const std::string tmpFolder = platform::TemporaryRescueFolder();
     for (const bool temporaryToo : {false, true}) {
         if (temporaryToo) {
-            Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
+            Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false});
             AllowQuestionsAgain();
             for (const std::string& folder : platform::TemporaryRescueFolders())
                 fixtures::SpitText(folder, "blocked too");

@@ -1,6 +1,7 @@
 // The I/O monitor: its lamps and labels as the machine's calls leave them,
 // grabbed as pixels, and the log memo that takes each slice's lines in one edit,
 // keeps the newest, wraps long lines and lets the user copy but not type.
+#include "fixtures/fixture_roms.h"
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/private_clipboard.h"
@@ -146,7 +147,7 @@ TEST_F(IOFormTest, TimerGroupNeverChangesWhateverTheProgramDoes) {
     const QImage before = Form.Grp8253->grab().toImage();
     TIOFormServices services; // to IOForm
     fixtures::ProgramMachine machine(
-        services, QJ_FIXTURE_ROMS,
+        services, fixtures::FixtureRoms(),
         {
             0x3E, 0x34, 0xD3, 0xE7, // ld a,0x34; out (0xE7),a   counter 0: both bytes, mode 2
             0x3E, 0x12, 0xD3, 0xE4, // ld a,0x12; out (0xE4),a

@@ -3,6 +3,7 @@
 // so that a disc image written to is saved; and the real program, run from a
 // folder of its own, ends with status 1 when its ROM images are missing and
 // saves its settings when it is ended by a signal.
+#include "fixtures/fixture_roms.h"
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/app_exit.h"
@@ -39,7 +40,7 @@ class MainCloseTest : public ::testing::TestWithParam<fixtures::ExitWay> {
   protected:
     void SetUp() override {
         SetSettingsFolder(Settings.Path.string());
-        Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
+        Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false});
         MainForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
         Disc = Files.File("drive_a.dsk");
@@ -87,7 +88,7 @@ class Program {
   public:
     explicit Program(bool withRoms) {
         fs::copy_file(QJ47R_PROGRAM, Folder.Path / "qj47r");
-        if (withRoms) fs::copy(QJ_FIXTURE_ROMS, Folder.Path / "roms");
+        if (withRoms) fs::copy(fixtures::FixtureRoms(), Folder.Path / "roms");
     }
     void Start() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

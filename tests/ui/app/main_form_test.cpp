@@ -2,6 +2,7 @@
 // the menu, tool bar and status panels, the lamps drawn for set and clear
 // bytes, keys through the window into the key matrix, the options, the loader
 // and the tape button.
+#include "fixtures/fixture_roms.h"
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/paced_ticks.h"
@@ -49,7 +50,7 @@ class MainFormTest : public ::testing::Test {
     void SetUp() override {
         std::memset(KeyMatrix, 0, sizeof KeyMatrix);
         SetSettingsFolder(Settings.Path.string());
-        Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
+        Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false});
         ASSERT_NE(MainForm, nullptr);
         ASSERT_NE(Machine, nullptr);
         Ticks.emplace(*DebugForm);
@@ -452,7 +453,7 @@ TEST_F(MainFormTest, ModifiersHeldWhenTheWindowIsActivatedAreTakenFromTheKeyboar
 TEST_F(MainFormTest, FirstShowCopiesTheSettingsAndARestoreDoesNotRunItAgain) {
     Windows.reset();
     WriteRegistryString("Graphics1", "FALSE");
-    Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
+    Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false});
     ASSERT_EQ(Machine->Settings().Graphics1, 0);
     ConfigForm->ChkGrp1Present->setChecked(true);
     ShowForm();

@@ -3,6 +3,7 @@
 // readable file shows nothing. A change of the options that the file cannot
 // keep: the options window says so while the change is ticked, and the end of
 // the program names it; with nothing changed, nothing is told.
+#include "fixtures/fixture_roms.h"
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/file_contents.h"
@@ -36,7 +37,7 @@ class MainSettingsTest : public ::testing::Test {
     void ShowWindows() { ShowWindows(Settings.Path.string()); }
     void ShowWindows(const std::string& settingsFolder) {
         SetSettingsFolder(settingsFolder);
-        Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
+        Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false});
         ASSERT_NE(Machine, nullptr);
         MainForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));

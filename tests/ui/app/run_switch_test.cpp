@@ -4,6 +4,7 @@
 // running emulation and leaves a stopped one alone; loading a program starts
 // the emulation whether it ran or not; and the speaker's output pauses while
 // the emulation is stopped. The machine plays through a virtual sound device.
+#include "fixtures/fixture_roms.h"
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/temp_dir.h"
@@ -27,7 +28,7 @@ class RunSwitchTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetSettingsFolder(Settings.Path.string());
-        Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false, &Sound});
+        Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false, &Sound});
         ASSERT_NE(Sound.Buffer(), nullptr) << "the machine plays through the given device";
     }
     void TearDown() override {
@@ -76,7 +77,7 @@ TEST_F(RunSwitchTest, CloseStopsARunningEmulationAndLeavesAStoppedOneStopped) {
     for (const bool running : {true, false}) {
         SCOPED_TRACE(running ? "running" : "stopped");
         Windows.reset();
-        Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false, &Sound});
+        Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false, &Sound});
         Show();
         if (!running) PressRun();
         ASSERT_TRUE(Running(running));

@@ -7,6 +7,7 @@
 // main window moved away from the top left, the tool windows cover one another
 // only where the screen leaves no other room, and then as little as it
 // allows; and a window moved by the user opens there again.
+#include "fixtures/fixture_roms.h"
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/temp_dir.h"
@@ -63,7 +64,7 @@ class ToolWindowsTest : public ::testing::Test {
     void Start(const QRect& room) {
         Windows.reset();
         form_style::SetAvailableGeometry(room);
-        Windows.emplace(TMainFormSetup{QJ_FIXTURE_ROMS, false});
+        Windows.emplace(TMainFormSetup{fixtures::FixtureRoms(), false});
         ASSERT_NE(MainForm, nullptr);
         MainForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
