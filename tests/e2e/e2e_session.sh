@@ -225,3 +225,17 @@ expect() {
     got=$(colour "$1" "$2")
     [ "$got" = "$3" ] || fail "at $1,$2 the window shows $got, not $3"
 }
+
+# Runs the program that follows, one that judges: its output is shown, each
+# line after the prefix $1, and kept in the file $2, what it writes to
+# standard error in $2.err (and shown after). Returns its exit status, which
+# is its verdict (0 passed, 1 failed, anything else: it could not judge),
+# not the status of the lines' way to the screen.
+judge_with() {
+    local prefix=$1 verdict=$2 status
+    shift 2
+    "$@" 2>"$verdict.err" | sed "s/^/$prefix: /" | tee "$verdict"
+    status=${PIPESTATUS[0]}
+    [ -s "$verdict.err" ] && sed "s/^/$prefix: /" "$verdict.err"
+    return "$status"
+}

@@ -1,22 +1,32 @@
 // Measures how the host holds threads up, the way it holds a program's timer:
 // on every processor a thread of its own (pinned there) sleeps 1 ms at a time
-// for SECONDS, and every wake-up at least 2 ms later than asked is a hold-up
-// (the thread was not run from its last wake-up to this one). With PID, it
-// also reads every millisecond how long that process's main thread has waited
-// for a processor while ready to run (the kernel's count, in
-// /proc/PID/task/PID/schedstat): a wait of 2 ms or more is a hold-up of that
-// thread, given as processor -1. Writes one line a hold-up to OUT: its start
-// as wall-clock seconds (CLOCK_REALTIME, to be set against other programs'
-// times), its length in ms and the processor; then the count and the longest
-// on stdout.
+// for SECONDS (0: until SIGTERM or SIGINT), and every wake-up at least 2 ms
+// later than asked is a hold-up (the thread was not run from its last wake-up
+// to this one). With PID, it also reads every millisecond how long that
+// process's main thread has waited for a processor while ready to run (the
+// kernel's count, in /proc/PID/task/PID/schedstat): a wait of 2 ms or more is
+// a hold-up of that thread, given as processor -1. Writes one line a hold-up
+// to OUT: its start as wall-clock seconds (CLOCK_REALTIME, to be set against
+// other programs' times), its length in ms and the processor. The lines are
+// written as they are seen (within 0.1 s, by a thread that does not watch,
+// so that a slow write is never taken for a hold-up), each processor's in
+// the order of their starts, so that OUT may be read while the probe runs;
+// at the end, the count and the longest on stdout.
+// Exits 0, or 2 on bad arguments or when OUT cannot be written or a
+// processor cannot be watched.
 // Usage: e2e_holdup_probe SECONDS OUT [PID]
+#include "arguments.h"
+
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,19 +44,50 @@ double Seconds(clockid_t clock) {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// What the watches have seen: every hold-up (for the summary) and those not
+// written yet.
+class Seen {
+  public:
+    void Add(const HoldUp& h) {
+        const std::lock_guard<std::mutex> lock(Mutex);
+        All.push_back(h);
+        Unwritten.push_back(h);
+    }
+    // Writes what is new to out; false when the write failed.
+    bool Write(std::FILE* out) {
+        std::vector<HoldUp> lines;
+        {
+            const std::lock_guard<std::mutex> lock(Mutex);
+            lines.swap(Unwritten);
+        }
+        for (const HoldUp& h : lines)
+            std::fprintf(out, "%.6f %.3f %d\n", h.Start, h.Ms, h.Cpu);
+        return std::fflush(out) == 0 && !std::ferror(out);
+    }
+    std::vector<HoldUp> Everything() {
+        const std::lock_guard<std::mutex> lock(Mutex);
+        return All;
+    }
+
+  private:
+    std::mutex Mutex;
+    std::vector<HoldUp> All, Unwritten;
+};
+
+std::atomic<bool> Stop{false};
+
 // One processor's watch; false when the thread cannot be placed there.
-bool Watch(int cpu, double seconds, double offset, std::vector<HoldUp>& seen) {
+bool Watch(int cpu, double offset, Seen& seen) {
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(cpu, &set);
     if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) return false;
     const timespec nap{0, 1'000'000};
-    const double start = Seconds(CLOCK_MONOTONIC);
-    for (double last = start, now = start; now - start < seconds; last = now) {
+    for (double last = Seconds(CLOCK_MONOTONIC), now = last; !Stop; last = now) {
         clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
         now = Seconds(CLOCK_MONOTONIC);
         // Due 1 ms after the last wake-up; not run from then until now.
-        if (now - last >= 0.003) seen.push_back({last + 0.001 + offset, (now - last - 0.001) * 1000, cpu});
+        if (now - last >= 0.003) seen.Add({last + 0.001 + offset, (now - last - 0.001) * 1000, cpu});
     }
     return true;
 }
@@ -62,21 +103,18 @@ double RunDelay(const std::string& schedstat) {
     return read ? double(waited) * 1e-9 : -1;
 }
 
-// Watches the waits of the thread `pid` for a processor.
-void WatchWaits(int pid, double seconds, double offset, std::vector<HoldUp>& seen) {
+// Watches the waits of the thread `pid` for a processor, until it ends.
+void WatchWaits(int pid, double offset, Seen& seen) {
     const std::string schedstat =
         "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat";
     const timespec nap{0, 1'000'000};
-    const double start = Seconds(CLOCK_MONOTONIC);
-    double waited = RunDelay(schedstat);
-    for (double now = start; now - start < seconds && waited >= 0;) {
+    for (double waited = RunDelay(schedstat); !Stop && waited >= 0;) {
         clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
-        now = Seconds(CLOCK_MONOTONIC);
+        const double now = Seconds(CLOCK_MONOTONIC);
         const double total = RunDelay(schedstat);
         if (total < 0) break; // the program ended
         // Counted when the wait ends: it ended by now.
-        if (total - waited >= 0.002)
-            seen.push_back({now - (total - waited) + offset, (total - waited) * 1000, -1});
+        if (total - waited >= 0.002) seen.Add({now - (total - waited) + offset, (total - waited) * 1000, -1});
         waited = total;
     }
 }
@@ -84,13 +122,24 @@ void WatchWaits(int pid, double seconds, double offset, std::vector<HoldUp>& see
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s SECONDS OUT [PID]\n", argv[0]);
+    const std::optional<double> secondsGiven = argc == 3 || argc == 4 ? e2e::Number(argv[1]) : std::nullopt;
+    if (!secondsGiven || *secondsGiven < 0) {
+        std::fprintf(stderr, "usage: %s SECONDS OUT [PID] (SECONDS 0: until SIGTERM or SIGINT)\n", argv[0]);
         return 2;
     }
-    const double seconds = std::atof(argv[1]);
+    const double seconds = *secondsGiven;
     std::FILE* out = std::fopen(argv[2], "w");
-    if (!out) return 2;
+    if (!out) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
+        return 2;
+    }
+    // The signals that end it are taken by the main thread alone.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     sched_getaffinity(0, sizeof allowed, &allowed);
@@ -98,29 +147,48 @@ int main(int argc, char** argv) {
     std::vector<int> cpus;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
-    std::vector<std::vector<HoldUp>> seen(cpus.size() + 1);
+    Seen seen;
+    std::atomic<int> unwatched{0};
     std::vector<std::thread> watches;
-    for (std::size_t i = 0; i < cpus.size(); ++i)
-        watches.emplace_back([&, i] { Watch(cpus[i], seconds, offset, seen[i]); });
-    if (argc == 4)
-        watches.emplace_back([&] { WatchWaits(std::atoi(argv[3]), seconds, offset, seen.back()); });
+    for (int cpu : cpus)
+        watches.emplace_back([&, cpu] {
+            if (!Watch(cpu, offset, seen)) ++unwatched;
+        });
+    if (argc == 4) watches.emplace_back([&] { WatchWaits(std::atoi(argv[3]), offset, seen); });
+
+    // Writes what was seen every 0.1 s until the time is up or a signal ends it.
+    const double start = Seconds(CLOCK_MONOTONIC);
+    bool written = true;
+    for (;;) {
+        const double left = seconds > 0 ? seconds - (Seconds(CLOCK_MONOTONIC) - start) : 0.1;
+        if (left <= 0) break;
+        const timespec wait{0, long(std::min(left, 0.1) * 1e9)};
+        if (sigtimedwait(&ending, nullptr, &wait) > 0) break;
+        written = seen.Write(out) && written;
+    }
+    Stop = true;
     for (std::thread& t : watches)
         t.join();
-    std::vector<HoldUp> all;
-    for (const auto& s : seen)
-        all.insert(all.end(), s.begin(), s.end());
-    std::sort(all.begin(), all.end(), [](const HoldUp& a, const HoldUp& b) { return a.Start < b.Start; });
+    written = seen.Write(out) && written;
+    written = std::fclose(out) == 0 && written;
+    if (!written || unwatched > 0) {
+        std::fprintf(stderr, "%s: %s\n", argv[0],
+                     !written ? "the hold-ups could not be written" : "a processor could not be watched");
+        return 2;
+    }
+
+    const std::vector<HoldUp> all = seen.Everything();
     double longest = 0, longestWait = 0;
+    std::size_t waits = 0;
     for (const HoldUp& h : all) {
-        std::fprintf(out, "%.6f %.3f %d\n", h.Start, h.Ms, h.Cpu);
         double& most = h.Cpu < 0 ? longestWait : longest;
         most = std::max(most, h.Ms);
+        waits += h.Cpu < 0;
     }
-    std::fclose(out);
     std::printf("hold-ups of 2 ms or more on %zu processors: %zu in %.1f s, the longest %.1f ms", cpus.size(),
-                all.size() - seen.back().size(), seconds, longest);
+                all.size() - waits, Seconds(CLOCK_MONOTONIC) - start, longest);
     if (argc == 4)
-        std::printf("; the program waited for a processor %zu times, the longest %.1f ms", seen.back().size(),
+        std::printf("; the program waited for a processor %zu times, the longest %.1f ms", waits,
                     longestWait);
     std::printf("\n");
     return 0;

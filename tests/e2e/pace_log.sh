@@ -69,9 +69,11 @@ judge_pace() {
 # under a steady tone, no faster than 0.05 % (half a millisecond a second):
 # from the first second after such a run dry, it must close the distance at
 # least at 80 % of that pace (and is not counted in the average meanwhile).
-# Prints the mean, the worst and what closed.
+# Prints the mean, the worst and what closed; where it fails, the record
+# around the second that failed (show_record), with the probe's record
+# $HOLDUP_RECORD when set.
 judge_queue() {
-    local verdict
+    local verdict status
     verdict=$(awk -v from="$1" -v to="$2" -v closing="$QUEUE_CLOSING_MS_PER_SECOND" -v pileCut="$PILE_CUT_SECONDS" '
         '"$PACE_FIELD"'
         # First reading: the stretches from a hold-up to the cut of what piled up in it.
@@ -103,7 +105,8 @@ judge_queue() {
                 next
             }
             out = (off > 10 || off < -10) ? out + 1 : 0
-            if (out > longest) longest = out
+            if (out == 1) outFrom = at
+            if (out > longest) { longest = out; longestAt = outFrom }
             if (piled) { cut++; next }
             n++; sum += off
             if (n == 1 || off * off > worst * worst) { worst = off; worstAt = at }
@@ -116,7 +119,53 @@ judge_queue() {
             if (slow) printf "; %d seconds short of it by more than the rate closes (%.1f ms at %.3f, %.1f allowed)", slow, -slowOff, slowAt, slowAllowed
             if (cut) printf "; %d seconds from a hold-up to the cut of what piled up in it not in the average", cut
             if (skipped) printf "; %d seconds in which the queue ran dry not judged", skipped
-            exit ((n && (sum / n > 10 || sum / n < -10)) || longest > 2 || slow > 0)
-        }' "$QJ47R_PACE_LOG" "$QJ47R_PACE_LOG") || fail "$3: not within 10 ms of the target: $verdict"
+            failed = (n && (sum / n > 10 || sum / n < -10)) || longest > 2 || slow > 0
+            # Where: the seconds beyond for longest, or short by more than the rate closes, or the worst.
+            if (failed) printf "\nfaults at %.3f (wall-clock seconds)", longest > 2 ? longestAt : slow ? slowAt : worstAt
+            exit failed
+        }' "$QJ47R_PACE_LOG" "$QJ47R_PACE_LOG")
+    status=$?
+    if [ "$status" != 0 ]; then
+        echo "$3: $verdict"
+        # The seconds told of are those before each line's time.
+        show_faults_record <(echo "$verdict") ${HOLDUP_RECORD:-}
+        fail "$3: not within 10 ms of the target"
+    fi
     echo "$3: $verdict"
+}
+
+# The record around a fault, for a failed check: the pace log's lines of the
+# wall-clock seconds $1 to $2 (when there is a log), then the hold-ups of the
+# host (a processor's) and the program's waits for a processor (processor -1)
+# in the probe's records $3... that the span meets, in the order of their
+# starts.
+show_record() {
+    local from=$1 to=$2
+    shift 2
+    echo "the record from $from to $to:"
+    if [ -n "${QJ47R_PACE_LOG:-}" ]; then
+        awk -v from="$from" -v to="$to" "$PACE_FIELD"'
+            { at = field("at") }
+            at >= from && at <= to { print "  " $0; n++ }
+            END { if (!n) print "  (no line of the pace log)" }' "$QJ47R_PACE_LOG"
+    fi
+    [ $# -gt 0 ] || return 0
+    cat "$@" | sort -n | awk -v from="$from" -v to="$to" '
+        NF == 3 && $1 <= to && $1 + $2 / 1000 >= from {
+            if ($3 < 0) printf "  the program waited for a processor at=%s ms=%s\n", $1, $2
+            else printf "  the host held processor %s up at=%s ms=%s\n", $3, $1, $2
+            n++
+        }
+        END { if (!n) print "  (no hold-up of the host, no wait of the program for a processor)" }'
+}
+
+# show_record around each fault a failed check named in its verdict $1 (a
+# line "faults at T..."): from a second before to a second after.
+show_faults_record() {
+    local verdict=$1 t
+    shift
+    for t in $(sed -n 's/.*faults at \([0-9. ]*\) (wall-clock seconds)$/\1/p' "$verdict"); do
+        show_record "$(awk -v t="$t" 'BEGIN { printf "%.3f", t - 1 }')" \
+            "$(awk -v t="$t" 'BEGIN { printf "%.3f", t + 1 }')" "$@"
+    done
 }

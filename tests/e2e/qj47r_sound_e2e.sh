@@ -101,13 +101,15 @@ cp "$TONE_IPL" "$work/tone_ipl/roms/ipl.BIN"
 cp "$(dirname "$QJ47R")/roms/qjfont.bin" "$work/tone_ipl/roms/"
 PLAIN_QJ47R=$QJ47R
 
-# Starts the emulator $1 with a pace log of the case's own and waits until the
-# server has its queue ($2: the text the program shows once it runs).
+# Starts the emulator $1 with a pace log of the case's own and the probe of
+# the host's hold-ups, and waits until the server has its queue ($2: the text
+# the program shows once it runs).
 start_case_emulator() {
     QJ47R=$1
     export QJ47R_PACE_LOG="$work/$label.pace"
     : >"$QJ47R_PACE_LOG"
     start_emulator
+    start_case_probe
     wait_text 30 "$2" 0 0 40 || fail "$label: the program's text did not appear: $(cat "$work/cell.txt")"
     wait_until 10 has_queue 1 || fail "$label: the emulator has no queue on the server: $(cat "$QJ47R_PACE_LOG")"
 }
@@ -117,17 +119,54 @@ least_target() { pace_values pace least_target_ms | tail -n 1; }
 # When the pace log first told of the queue $1.
 queue_time() { pace_lines_of queue | awk -v id="id=$1" '$3 == id { sub(/^at=/, "", $2); print $2; exit }'; }
 
-# Runs the probe of the host's hold-ups for $1 seconds into $work/$2.holdups.
-start_probe() {
-    "$PROBE" "$1" "$work/$2.holdups" "$pid" >"$work/$2.probe" &
-    probe=$!
-    helpers="$helpers $probe"
-    : >"$work/$2.stops"
+# The probe of the host's hold-ups and the emulator's waits for a processor
+# runs through the whole case, its record in $HOLDUP_RECORD (written as it
+# goes), so that a check that fails shows what the host did around a fault.
+start_case_probe() {
+    HOLDUP_RECORD="$work/$label.holdups"
+    "$PROBE" 0 "$HOLDUP_RECORD" "$pid" >"$work/$label.probe" 2>&1 &
+    case_probe=$!
+    helpers="$helpers $case_probe"
 }
+end_case_probe() {
+    kill -TERM "$case_probe" 2>/dev/null
+    wait "$case_probe"
+    local status=$?
+    forget_helper "$case_probe"
+    [ "$status" = 0 ] || fail "$label: the probe of the host's hold-ups could not measure: $(cat "$work/$label.probe")"
+    echo "$label: $(cat "$work/$label.probe")"
+}
+# A stretch the probe's record is summed up for, named $1; the test's own
+# stops of the program meanwhile go to $work/$1.stops.
+start_probe() {
+    eval "probe_from_$1=\$(now)"
+    : >"$work/$1.stops"
+}
+# What the probe saw from start_probe $1 on, as the probe itself tells it.
 end_probe() {
-    wait "$probe"
-    forget_helper "$probe"
-    echo "$label $1: $(cat "$work/$1.probe")"
+    local from
+    eval "from=\$probe_from_$1"
+    sleep 0.2 # what the probe saw is in its record within 0.1 s
+    kill -0 "$case_probe" 2>/dev/null ||
+        fail "$label: the probe of the host's hold-ups ended early: $(cat "$work/$label.probe")"
+    awk -v from="$from" -v to="$(now)" -v cpus="$(nproc)" -v name="$1" -v label="$label" '
+        NF == 3 && $1 >= from && $1 <= to {
+            if ($3 < 0) { waits++; if ($2 > longestWait) longestWait = $2 }
+            else { held++; if ($2 > longest) longest = $2 }
+        }
+        END {
+            printf "%s %s: hold-ups of 2 ms or more on %d processors: %d in %.1f s, the longest %.1f ms; ", label, name, cpus, held, to - from, longest
+            printf "the program waited for a processor %d times, the longest %.1f ms\n", waits, longestWait
+        }' "$HOLDUP_RECORD" || fail "$label: the probe's record $HOLDUP_RECORD cannot be read"
+}
+
+# Keeps the case's record beside a kept recording, in the test's folder:
+# the pace log, the probe's record and the test's stops, as $1.pace,
+# $1.holdups and $1.stops (the stops of the recording $2).
+keep_record() {
+    cp "$QJ47R_PACE_LOG" "$1.pace"
+    cp "$HOLDUP_RECORD" "$1.holdups"
+    cp "$work/$2.stops" "$1.stops"
 }
 
 # Sets `server` to the tone check's options of what the server does to the
@@ -143,20 +182,27 @@ server_causes() {
 
 # Checks the recording $work/$1.raw with the tone check (the options given
 # after the least seconds of tone, $2), its gaps judged by the host's hold-ups
-# of $work/$1.holdups and .stops and the program's own record, its pace log;
-# on PipeWire by the server's missed cycles too.
+# (the probe's record), the test's stops ($work/$1.stops) and the program's
+# own record, its pace log; on PipeWire by the server's missed cycles too.
+# Fails unless the check passed the tone: where it failed, with the record
+# around its faults, and the recording and the record kept.
 check_tone() {
     local name=$1 seconds=$2
     shift 2
     local server
     server_causes
-    "$CHECK" "$work/$name.raw" "$SINK_RATE" "$FREQUENCY" "$seconds" --start "$RECORDING_STARTED" \
-        --holdups "$work/$name.holdups" --stops "$work/$name.stops" --pace "$QJ47R_PACE_LOG" "${server[@]}" "$@" |
-        sed "s/^/$label $name: /" | tee "$work/$name.verdict"
-    grep -q "FAIL" "$work/$name.verdict" && {
-        cp "$work/$name.raw" "e2e_qj47r_sound_${label//:/_}_$name.raw"
-        fail "$label $name: the tone did not play through (recording kept in e2e_qj47r_sound_${label//:/_}_$name.raw, 16-bit mono, $SINK_RATE Hz)"
-    }
+    local kept="e2e_qj47r_sound_${label//:/_}_$name" status
+    judge_with "$label $name" "$work/$name.verdict" "$CHECK" "$work/$name.raw" "$SINK_RATE" "$FREQUENCY" "$seconds" \
+        --start "$RECORDING_STARTED" --holdups "$HOLDUP_RECORD" --stops "$work/$name.stops" --pace "$QJ47R_PACE_LOG" \
+        "${server[@]}" "$@"
+    status=$?
+    [ "$status" = 0 ] && return
+    [ "$status" = 1 ] || fail "$label $name: the tone check could not judge the recording: $(cat "$work/$name.verdict.err")"
+    show_faults_record "$work/$name.verdict" "$HOLDUP_RECORD" "$work/$name.stops"
+    cp "$work/$name.raw" "$kept.raw"
+    keep_record "$kept" "$name"
+    fail "$label $name: the tone did not play through (recording kept in $kept.raw, 16-bit mono, $SINK_RATE Hz;" \
+        "the pace log, the probe's record and the test's stops beside it, $kept.pace, .holdups and .stops)"
 }
 
 # The delay seen from outside: the emulator stopped for longer than its queue
@@ -165,6 +211,7 @@ check_tone() {
 judge_outside_delay() {
     local stopped delay grown slipped timeline least_target
     least_target=$(least_target)
+    [[ $least_target =~ ^[0-9]+(\.[0-9]+)?$ ]] || fail "$label: the pace log told no least target: $(tail -n 5 "$QJ47R_PACE_LOG")"
     stopped=$(now)
     kill -STOP "$pid"
     sleep "$OUTSIDE_STOP"
@@ -187,7 +234,8 @@ judge_outside_delay() {
             last = field("target_ms")
             if (field("at") >= stopped - 1 && last > most) most = last
         }
-        END { printf "%.1f", (most > last ? most : last) - least }' "$QJ47R_PACE_LOG")
+        END { printf "%.1f", (most > last ? most : last) - least }' "$QJ47R_PACE_LOG") ||
+        fail "$label: the pace log $QJ47R_PACE_LOG cannot be read"
     # A server held up with the program that did not make up the cycles it
     # missed kept the sound that much longer, until the program cut it.
     slipped=$(recording_slipped_before "$stopped" "$timeline") || fail "$label: no reads of the recording a second before the stop"
@@ -218,7 +266,7 @@ power_on() {
     start_case_emulator "$TONE_QJ47R" TONE
     local started=$started stopped
     watch_server
-    start_probe 11 tone
+    start_probe tone
     start_recording "$work/tone.raw"
     sleep_until "$(plus "$started" 9.5)"
     judge_queue "$(plus "$started" 2)" "$(now)" "$label from power-on"
@@ -245,9 +293,10 @@ restart() {
     sleep_until "$(plus "$started" 4)"
     restart_sound_server
     start_recording "$work/restart.raw"
-    start_probe $((RECORD_SECONDS + 4)) restart
+    start_probe restart
     wait_until 5 has_queue 2 || fail "$label: no new queue on the server: $(cat "$QJ47R_PACE_LOG")"
     back=$(queue_time 2)
+    [ -n "$back" ] || fail "$label: the pace log does not tell when the new queue came: $(cat "$QJ47R_PACE_LOG")"
     echo "$label: the server answered at $SERVER_BACK_AT, the emulator's new queue was there at $back"
     awk -v a="$SERVER_BACK_AT" -v b="$back" 'BEGIN { exit !(b - a <= 2) }' ||
         fail "$label: the new queue came more than 2 s after the server answered"
@@ -267,7 +316,7 @@ restart() {
 record_tone() {
     local mode=$1 i at
     start_recording "$work/$mode.raw"
-    start_probe $((RECORD_SECONDS + 3)) "$mode"
+    start_probe "$mode"
     for ((i = 0; i < RECORD_SECONDS; i++)); do
         if [ "$mode" = stopped ]; then
             sleep 0.48
@@ -298,7 +347,7 @@ load() {
     watch_server
     sleep 2
     from=$(($(pace_length) + 1))
-    start_probe 12 windows
+    start_probe windows
     for button in "$DEBUG_BUTTON" "$IO_BUTTON" "$FLOPPY_BUTTON" "$OPTIONS_BUTTON"; do
         xdotool mousemove --window "$main" "$button" "$TOOLS" click 1
         sleep 1
@@ -314,16 +363,18 @@ load() {
     tail -n +"$from" "$QJ47R_PACE_LOG" >"$work/windows.pace"
     local server
     server_causes
-    "$CHECK" --runs-dry "$work/windows.pace" --holdups "$work/windows.holdups" --stops "$work/windows.stops" \
-        "${server[@]}" >"$work/windows.verdict"
+    judge_with "$label the windows and the load" "$work/windows.verdict" \
+        "$CHECK" --runs-dry "$work/windows.pace" --holdups "$HOLDUP_RECORD" --stops "$work/windows.stops" "${server[@]}"
     status=$?
-    sed "s/^/$label the windows and the load: /" "$work/windows.verdict"
+    [ "$status" -le 1 ] ||
+        fail "$label: the run-dry check could not judge the pace log: $(cat "$work/windows.verdict.err")"
     # On PipeWire the queue that keeps the delay under 100 ms rides a hold-up
     # of about 20 ms only, the graph taking a cycle of 21 ms at once: the
     # program's own work of opening a window may run it dry there.
-    if [ "$status" != 0 ] && [ "$sound_kind" = pipewire ]; then
+    if [ "$status" = 1 ] && [ "$sound_kind" = pipewire ]; then
         echo "$label: (on PipeWire a window's opening may run the queue dry: told, not judged)"
-    elif [ "$status" != 0 ]; then
+    elif [ "$status" = 1 ]; then
+        show_faults_record "$work/windows.verdict" "$HOLDUP_RECORD" "$work/windows.stops"
         fail "$label: the program's own work ran the queue dry"
     fi
     wait_text 10 "TONE" 0 0 80 || fail "$label: the tone program did not start: $(cat "$work/cell.txt")"
@@ -346,6 +397,7 @@ for label in "${CASES[@]}"; do
     "$name"
     # (The first second, the start's, is not judged.)
     judge_pace "$(($(grep -n -m 1 '^pace ' "$QJ47R_PACE_LOG" | cut -d: -f1) + 1))" "$label"
+    end_case_probe
     kill "$pid"
     wait "$pid" 2>/dev/null
     pid=

@@ -437,7 +437,8 @@ start_recording() {
     recorder=$!
     helpers="$helpers $!"
     wait_until 10 recorded_for "$RECORDING_START_SECONDS" || fail "the monitor's recorder records nothing: $(cat "$file.log")"
-    RECORDING_STARTED=$(recording_started "$recording_times" "$SINK_RATE")
+    RECORDING_STARTED=$(recording_started "$recording_times" "$SINK_RATE") ||
+        fail "the recording's start could not be told from its reads: $(head -n 5 "$recording_times")"
 }
 
 # Sets RECORDING_SLIP_MS: how much later than RECORDING_STARTED has them the

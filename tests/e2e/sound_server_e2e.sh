@@ -1,6 +1,7 @@
 #!/bin/bash
 # The sound tests' harness on its own, with no emulator: first the delay
-# program on a made-up recording; then a private server of KIND started in
+# program on a made-up recording, and the tone check on what it cannot judge
+# (it must exit 2 with its reason, which the scripts take as a failure); then a private server of KIND started in
 # MODE (sound_server.sh) plays a square tone of 1230.769 Hz (0 and -24576,
 # 64000 Hz mono, through pacat with a latency of $PLAYER_MS ms): the player
 # stopped for longer than it queues, its tone stops within the latency it
@@ -34,6 +35,7 @@ STOP_SECONDS=0.8 # the player's stop, far longer than it queues
 E2E_NAME=sound_server_$KIND
 source "$(dirname "$0")/e2e_session.sh"
 source "$(dirname "$0")/sound_server.sh"
+source "$(dirname "$0")/pace_log.sh"
 
 # ---- The delay program on a made-up recording: 1 s of the tone at 48000 Hz, then 1 s of silence ----
 "$SQUARE_TONE" 48000 "$FREQUENCY" 1 >"$work/made_up.raw"
@@ -43,7 +45,9 @@ delay=$("$OUTSIDE_DELAY" "$work/made_up.raw" 48000 1000 1000.75) || fail "the ma
 awk -v d="$delay" 'BEGIN { exit !(d >= 249.5 && d <= 250) }' ||
     fail "the made-up recording's tone stops 250 ms after T, not $delay ms"
 for t in 1001.5 999.9 1003; do # silent at T, before the recording, after it
-    "$OUTSIDE_DELAY" "$work/made_up.raw" 48000 1000 "$t" >/dev/null && fail "the made-up recording gave a delay at T = $t"
+    "$OUTSIDE_DELAY" "$work/made_up.raw" 48000 1000 "$t" >/dev/null 2>&1
+    status=$?
+    [ "$status" = 1 ] || fail "the made-up recording at T = $t: the delay program exited $status, not 1 (no delay)"
 done
 # A gap of 40 ms at T (the host's) is passed over: the tone stops 0.2 s after it.
 {
@@ -55,6 +59,29 @@ done
 delay=$("$OUTSIDE_DELAY" "$work/made_up_gap.raw" 48000 1000 1001.02 2>/dev/null) || fail "the made-up recording with a gap: $delay"
 awk -v d="$delay" 'BEGIN { exit !(d >= 219 && d <= 220) }' ||
     fail "the made-up recording with a gap at T: its tone stops 220 ms after T, not $delay ms"
+
+# ---- The tone check on what it cannot judge: its verdict is its exit status, 2 with a reason ----
+# Fails unless the tone check, given $1 (the recording, $2, and the options
+# that follow), exits 2 and gives the reason $3.
+cannot_judge() {
+    local what=$1 recording=$2 reason=$3 status
+    shift 3
+    judge_with "$what" "$work/judged.verdict" "$CHECK" "$work/$recording" 48000 "$FREQUENCY" 1 "$@" >/dev/null
+    status=$?
+    [ "$status" = 2 ] || fail "the tone check given $what exited $status, not 2"
+    grep -qF "$reason" "$work/judged.verdict.err" ||
+        fail "the tone check given $what did not say \"$reason\": $(cat "$work/judged.verdict.err")"
+}
+"$SQUARE_TONE" 48000 "$FREQUENCY" 2 >"$work/whole.raw"
+printf x >"$work/one_byte.raw" # a recorder that ended mid-sample
+: >"$work/none_held.holdups"
+cannot_judge "a recording of one byte" one_byte.raw "as 16-bit samples" --start 1000 --holdups "$work/none_held.holdups"
+cannot_judge "a pace log that is not there" whole.raw "cannot read the pace log" --start 1000 --pace "$work/none.pace"
+cannot_judge "an empty start of the recording" whole.raw "numbers" --start "" --holdups "$work/none_held.holdups"
+cannot_judge "a probe's record that is not there" whole.raw "cannot read the host's hold-ups" --start 1000 \
+    --holdups "$work/none.holdups"
+echo "the tone check exits 2 with its reason on a recording of one byte, a missing pace log or probe's record," \
+    "and an empty start"
 
 # ---- The server ----
 start_sound_server "$KIND" "$MODE"
@@ -74,29 +101,36 @@ stop_player() {
     forget_helper "$player"
 }
 
-# Records $1 seconds of the tone into $work/$2.raw and checks it, its gaps
+# Records $1 seconds of the tone into $work/$2.raw and checks it (fails unless
+# the check passed it, with the record around its faults), its gaps
 # judged by the host's hold-ups meanwhile and the player's queue as measured
 # below ($queued_ms), on PipeWire by the server's missed cycles of the player
 # too.
 record_tone() {
     local probe server=(--ahead-ms "$(server_ahead_ms "$block_ms")")
-    "$PROBE" "$(($1 + 1))" "$work/$2.holdups" "$player" >"$work/$2.probe" &
+    "$PROBE" "$(($1 + 1))" "$work/$2.holdups" "$player" >"$work/$2.probe" 2>&1 &
     probe=$!
     helpers="$helpers $probe"
     start_recording "$work/$2.raw"
     sleep "$1"
     stop_recording
-    wait "$probe"
+    wait "$probe" || fail "$2: the probe of the host's hold-ups could not measure: $(cat "$work/$2.probe")"
     forget_helper "$probe"
     echo "$2: $(cat "$work/$2.probe")"
     if [ "$KIND" = pipewire ]; then
         require_watch "$work/$player.errors"
         server+=(--server-misses "$work/$player.errors" --cycle-ms "$block_ms")
     fi
-    "$CHECK" "$work/$2.raw" "$SINK_RATE" "$FREQUENCY" $(($1 - 1)) --start "$RECORDING_STARTED" \
-        --holdups "$work/$2.holdups" --queued-ms "$queued_ms" "${server[@]}" | sed "s/^/$2: /" | tee "$work/$2.verdict"
-    grep -q FAIL "$work/$2.verdict" &&
-        { cp "$work/$2.raw" "e2e_sound_server_$KIND.raw"; fail "$2: the tone did not play through (kept in e2e_sound_server_$KIND.raw, 16-bit mono, $SINK_RATE Hz)"; }
+    judge_with "$2" "$work/$2.verdict" "$CHECK" "$work/$2.raw" "$SINK_RATE" "$FREQUENCY" $(($1 - 1)) \
+        --start "$RECORDING_STARTED" --holdups "$work/$2.holdups" --queued-ms "$queued_ms" "${server[@]}"
+    status=$?
+    [ "$status" = 0 ] && return
+    [ "$status" = 1 ] || fail "$2: the tone check could not judge the recording: $(cat "$work/$2.verdict.err")"
+    show_faults_record "$work/$2.verdict" "$work/$2.holdups"
+    cp "$work/$2.raw" "e2e_sound_server_${KIND}_$MODE.raw"
+    cp "$work/$2.holdups" "e2e_sound_server_${KIND}_$MODE.holdups"
+    fail "$2: the tone did not play through (kept in e2e_sound_server_${KIND}_$MODE.raw, 16-bit mono, $SINK_RATE Hz;" \
+        "the probe's record beside it, .holdups)"
 }
 
 play "$PLAYER_MS" e2e_player

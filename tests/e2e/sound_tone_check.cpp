@@ -34,8 +34,10 @@
 // run dry of the queue that the pace log tells of must have a cause in the
 // host's hold-ups or the server's missed cycles, by the same rule.
 //
-// Exits 0 when the tone passes, 1 when it does not, 2 on bad arguments or a
-// recording or pace log that cannot be read.
+// Exits 0 when the tone passes; 1 when it does not, with a line "faults at"
+// and the wall-clock times of the first faults (where the test shows the
+// record of the program and the host); 2 on bad arguments, or a recording,
+// pace log, hold-ups, stops or missed cycles named that cannot be read.
 // Usage: e2e_sound_tone_check RECORDING.raw RATE FREQUENCY_HZ SECONDS [--OPTION VALUE]...
 //        e2e_sound_tone_check --runs-dry PACE_LOG [--OPTION VALUE]...
 #include "fixtures/gap_rule.h"
@@ -68,11 +70,17 @@ constexpr double EmulatorRate = 64000, EdgeSamples = 1.0 / 3;
 
 using e2e::Number;
 
-// Rows of numbers, as many as each line holds of `columns` (none without a file).
-std::vector<std::vector<double>> ReadRows(const char* path, std::size_t columns) {
+// Rows of numbers, as many as each line holds of `columns` (none without a
+// file); nothing when a file named cannot be read.
+std::optional<std::vector<std::vector<double>>> ReadRows(const char* path, std::size_t columns,
+                                                         const char* what) {
     std::vector<std::vector<double>> rows;
     if (!path) return rows;
     std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s %s\n", what, path);
+        return std::nullopt;
+    }
     std::string line;
     while (std::getline(in, line)) {
         std::vector<double> row;
@@ -91,12 +99,16 @@ std::vector<std::vector<double>> ReadRows(const char* path, std::size_t columns)
 // each joined with what it meets of the program's own waits for a processor
 // (the probe's processor -1: the host held the program on past its own
 // hold-up) and of the test's stops.
-std::vector<Span> JoinedHoldUps(const char* holdUpsPath, const char* stopsPath) {
+// Nothing when a file named cannot be read.
+std::optional<std::vector<Span>> JoinedHoldUps(const char* holdUpsPath, const char* stopsPath) {
+    const auto stops = ReadRows(stopsPath, 2, "the test's stops");
+    auto holdUps = ReadRows(holdUpsPath, 3, "the host's hold-ups");
+    if (!stops || !holdUps) return std::nullopt;
     // The program itself held: the test's stops, and its waits for a processor.
     std::vector<Span> programHeld;
-    for (const auto& row : ReadRows(stopsPath, 2))
+    for (const auto& row : *stops)
         programHeld.push_back({row[0], row[1]});
-    std::vector<std::vector<double>> rows = ReadRows(holdUpsPath, 3);
+    std::vector<std::vector<double>>& rows = *holdUps;
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[2] < b[2]; });
     std::vector<Span> joined;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -160,9 +172,11 @@ std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
         }
         causes.Rule.Pace.Seconds.push_back({.MeanMs = *queued});
     }
-    causes.Rule.HoldUps = fixtures::gap_rule::HeldByTheHost(
-        JoinedHoldUps(options["holdups"], options["stops"]), causes.Rule.Pace.HoldUps);
-    for (const auto& row : ReadRows(options["server-misses"], 2))
+    const std::optional<std::vector<Span>> held = JoinedHoldUps(options["holdups"], options["stops"]);
+    const auto misses = ReadRows(options["server-misses"], 2, "the server's missed cycles");
+    if (!held || !misses) return std::nullopt;
+    causes.Rule.HoldUps = fixtures::gap_rule::HeldByTheHost(*held, causes.Rule.Pace.HoldUps);
+    for (const auto& row : *misses)
         causes.ServerMisses.push_back({row[0], row[1]});
     for (const char* name : {"ahead-ms", "cycle-ms"}) {
         const std::optional<double> ms = Number(options[name] ? options[name] : "0");
@@ -175,10 +189,25 @@ std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
     return causes;
 }
 
+// Where a failed check found its faults, in wall-clock seconds, for the test
+// to show the program's and the host's record around them: the first few,
+// one of those within a second of each other.
+void PrintFaults(std::vector<double> at) {
+    std::sort(at.begin(), at.end());
+    std::vector<double> shown;
+    for (double t : at)
+        if (shown.size() < 3 && (shown.empty() || t - shown.back() > 1)) shown.push_back(t);
+    if (shown.empty()) return;
+    std::printf("faults at");
+    for (double t : shown)
+        std::printf(" %.3f", t);
+    std::printf(" (wall-clock seconds)\n");
+}
+
 // The runs dry the pace log tells of: each must follow a hold-up of the host
 // longer than the queue, or the server's missed cycles.
 int JudgeRunsDry(const Causes& causes) {
-    std::size_t unexcused = 0;
+    std::vector<double> faults;
     for (const fixtures::PaceRecord::RunDry& r : causes.Rule.Pace.RunsDry) {
         const fixtures::gap_rule::Verdict verdict = fixtures::gap_rule::Judge(r.At, 0, causes.Rule);
         const double missed = fixtures::gap_rule::MissedAround(r.At, causes.ServerMisses);
@@ -191,11 +220,13 @@ int JudgeRunsDry(const Causes& causes) {
         } else {
             std::printf("the queue ran dry at %.3f with no hold-up of the host longer than the queue\n",
                         r.At);
-            ++unexcused;
+            faults.push_back(r.At);
         }
     }
-    std::printf("%zu runs dry, %zu of them the program's own\n", causes.Rule.Pace.RunsDry.size(), unexcused);
-    return unexcused ? 1 : 0;
+    std::printf("%zu runs dry, %zu of them the program's own\n", causes.Rule.Pace.RunsDry.size(),
+                faults.size());
+    PrintFaults(faults);
+    return faults.empty() ? 0 : 1;
 }
 
 double Median(std::vector<double> v) {
@@ -275,6 +306,7 @@ int main(int argc, char** argv) {
     const double offBy = rate / EmulatorRate + EdgeSamples;
 
     std::size_t gaps = 0, hosts = 0, servers = 0, offHalves = 0, periods = 0;
+    std::vector<double> faults;       // wall-clock seconds
     double lost = 0, excusedLost = 0; // samples
     double periodSamples = 0;         // of the periods without a gap or a half-period off
     std::optional<double> periodFrom; // where the period now played began
@@ -303,6 +335,7 @@ int main(int argc, char** argv) {
             const bool server = !host.Excused && fixtures::gap_rule::ServerMissed(
                                                      at, missingMs, causes->ServerMisses, causes->CycleMs);
             ++(host.Excused ? hosts : server ? servers : gaps);
+            if (!host.Excused && !server) faults.push_back(at);
             (host.Excused || server ? excusedLost : lost) += missing;
             std::printf("gap of %.1f ms at %.3f s", missingMs, (run.From - first) / rate);
             if (host.Cause)
@@ -318,6 +351,7 @@ int main(int argc, char** argv) {
         } else if (!nearGap[r] &&
                    std::fabs(run.Length() - (run.Sounding ? soundingHalf : silentHalf)) > offBy) {
             whole = false;
+            faults.push_back(*start + run.From / rate);
             if (offHalves++ < 5)
                 std::printf("a %s half-period of %.1f samples (not %.1f) at %.3f s\n",
                             run.Sounding ? "sounding" : "silent", run.Length(),
@@ -358,8 +392,10 @@ int main(int argc, char** argv) {
         if (fromTheStart && *start > *soundingBy)
             std::printf("the recording began %.0f ms after that, the tone sounding from its first sample\n",
                         (*start - *soundingBy) * 1000);
-        else if (soundedAt > *soundingBy)
+        else if (soundedAt > *soundingBy) {
             failure("the tone sounded too late");
+            faults.push_back(*soundingBy);
+        }
     }
     char limit[64];
     std::snprintf(limit, sizeof limit, "more than %.0f gaps the rule does not excuse", *mostGaps);
@@ -369,5 +405,6 @@ int main(int argc, char** argv) {
     if (offHalves > 0)
         failure("the tone jumps or holds a pulse (sound skipped, played twice or cut wrongly)");
     if (std::fabs(error) > 0.001) failure("the pitch is off by more than 0.1 %");
+    if (!ok) PrintFaults(faults);
     return ok ? 0 : 1;
 }
