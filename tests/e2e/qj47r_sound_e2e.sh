@@ -44,11 +44,13 @@
 # The tone check (e2e_sound_tone_check): the pitch within 0.1 %, every
 # half-period whole, and no gap but those the rule of fixtures/gap_rule.h
 # excuses, by the program's own record (its pace log) and the host's
-# hold-ups (measured on every processor by a probe, which also reads the
-# kernel's count of the emulator's waits for a processor, and joined with
-# those waits and the test's own stops where they meet), or on PipeWire the
-# server's own missed cycles of the stream (pw-top's count rose); those are
-# counted in its output.
+# hold-ups (measured on every processor by a probe that runs through the
+# whole case, which also reads the kernel's count of the emulator's waits for
+# a processor, and joined with those waits and the test's own stops where
+# they meet), or on PipeWire the server's own missed cycles of the stream
+# (pw-top's count rose); those are counted in its output. A judge that fails
+# or cannot judge fails its case; a tone, queue or delay check that fails
+# shows the record around its faults (pace_log.sh's show_record).
 #
 # Usage: qj47r_sound_e2e.sh QJ47R TONE.QJF TONE_IPL.BIN E2E_HOLDUP_PROBE E2E_SOUND_TONE_CHECK
 #                           E2E_SOUND_OUTSIDE_DELAY E2E_TIMED_RECORDING [KIND:MODE:CASE...]
@@ -243,8 +245,10 @@ judge_outside_delay() {
     echo "$label: the delay seen from outside $delay ms (the target $grown ms beyond its least, the sink's" \
         "timeline slipped $slipped ms in the second before the stop)"
     awk -v d="$delay" -v most="$MOST_DELAY_MS" -v grown="$grown" -v slipped="$slipped" \
-        'BEGIN { exit !(d <= most + grown + slipped) }' ||
+        'BEGIN { exit !(d <= most + grown + slipped) }' || {
+        show_record "$(plus "$stopped" -1)" "$(plus "$stopped" 1)" "$HOLDUP_RECORD" "$work/$1.stops"
         fail "$label: the delay seen from outside is more than $MOST_DELAY_MS ms, what the target grew and what the sink's timeline slipped"
+    }
 }
 
 # On PipeWire: what the server's graph runs at now, and the server's count of
@@ -292,8 +296,8 @@ restart() {
     watch_server
     sleep_until "$(plus "$started" 4)"
     restart_sound_server
-    start_recording "$work/restart.raw"
     start_probe restart
+    start_recording "$work/restart.raw"
     wait_until 5 has_queue 2 || fail "$label: no new queue on the server: $(cat "$QJ47R_PACE_LOG")"
     back=$(queue_time 2)
     [ -n "$back" ] || fail "$label: the pace log does not tell when the new queue came: $(cat "$QJ47R_PACE_LOG")"
@@ -315,8 +319,8 @@ restart() {
 # delay is seen from outside.
 record_tone() {
     local mode=$1 i at
-    start_recording "$work/$mode.raw"
     start_probe "$mode"
+    start_recording "$work/$mode.raw"
     for ((i = 0; i < RECORD_SECONDS; i++)); do
         if [ "$mode" = stopped ]; then
             sleep 0.48

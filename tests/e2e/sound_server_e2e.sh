@@ -69,7 +69,7 @@ cannot_judge() {
     judge_with "$what" "$work/judged.verdict" "$CHECK" "$work/$recording" 48000 "$FREQUENCY" 1 "$@" >/dev/null
     status=$?
     [ "$status" = 2 ] || fail "the tone check given $what exited $status, not 2"
-    grep -qF "$reason" "$work/judged.verdict.err" ||
+    grep -qF -- "$reason" "$work/judged.verdict.err" ||
         fail "the tone check given $what did not say \"$reason\": $(cat "$work/judged.verdict.err")"
 }
 "$SQUARE_TONE" 48000 "$FREQUENCY" 2 >"$work/whole.raw"
@@ -77,7 +77,7 @@ printf x >"$work/one_byte.raw" # a recorder that ended mid-sample
 : >"$work/none_held.holdups"
 cannot_judge "a recording of one byte" one_byte.raw "as 16-bit samples" --start 1000 --holdups "$work/none_held.holdups"
 cannot_judge "a pace log that is not there" whole.raw "cannot read the pace log" --start 1000 --pace "$work/none.pace"
-cannot_judge "an empty start of the recording" whole.raw "numbers" --start "" --holdups "$work/none_held.holdups"
+cannot_judge "an empty start of the recording" whole.raw "--start takes a number, not \"\"" --start "" --holdups "$work/none_held.holdups"
 cannot_judge "a probe's record that is not there" whole.raw "cannot read the host's hold-ups" --start 1000 \
     --holdups "$work/none.holdups"
 echo "the tone check exits 2 with its reason on a recording of one byte, a missing pace log or probe's record," \

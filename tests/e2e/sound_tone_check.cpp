@@ -255,18 +255,25 @@ int main(int argc, char** argv) {
     }
     const std::optional<double> rateGiven = Number(argv[2]), frequencyGiven = Number(argv[3]),
                                 secondsGiven = Number(argv[4]);
-    const std::optional<double> start = Number(options["start"] ? options["start"] : "0"),
-                                mostGaps = Number(options["most-gaps"] ? options["most-gaps"] : "0"),
-                                mostLost = Number(options["most-lost"] ? options["most-lost"] : "0.2"),
-                                soundingBy = Number(options["sounding-by"] ? options["sounding-by"] : "0");
+    // An option's number, its default where it is not given; nothing, told,
+    // where its value is no number (an empty --start: the recording's start
+    // was not found).
+    const auto option = [&](const char* name, const char* otherwise) {
+        const char* text = options[name] ? options[name] : otherwise;
+        const std::optional<double> value = Number(text);
+        if (!value) std::fprintf(stderr, "%s: --%s takes a number, not \"%s\"\n", argv[0], name, text);
+        return value;
+    };
+    const std::optional<double> start = option("start", "0"), mostGaps = option("most-gaps", "0"),
+                                mostLost = option("most-lost", "0.2"),
+                                soundingBy = option("sounding-by", "0");
+    if (!start || !mostGaps || !mostLost || !soundingBy) return 2;
     if (!rateGiven || *rateGiven <= 0 || !frequencyGiven || *frequencyGiven <= 0 ||
-        *frequencyGiven > *rateGiven / 2 || !secondsGiven || !start || !mostGaps || !mostLost ||
-        !soundingBy) {
-        std::fprintf(
-            stderr,
-            "%s: RATE and FREQUENCY_HZ must be positive (FREQUENCY_HZ at most RATE / 2), SECONDS and "
-            "the options' values numbers\n",
-            argv[0]);
+        *frequencyGiven > *rateGiven / 2 || !secondsGiven) {
+        std::fprintf(stderr,
+                     "%s: RATE and FREQUENCY_HZ must be positive (FREQUENCY_HZ at most RATE / 2), SECONDS a "
+                     "number\n",
+                     argv[0]);
         return 2;
     }
     const double rate = *rateGiven, frequency = *frequencyGiven, minSeconds = *secondsGiven;
