@@ -6,7 +6,8 @@
 # (below); provides
 # $work (a folder removed at the end, which also holds the run's HOME, XDG
 # folders and TMPDIR), $pid (the program under test, ended at
-# the end; so are the processes a script adds to $helpers), fail, which shows $work/$E2E_NAME.log and keeps $work/shot.png as
+# the end; so are the processes a script adds to $helpers), fail, which shows $work/$E2E_NAME.log and the
+# virtual display's own log (Xvfb's and xauth's messages), and keeps $work/shot.png as
 # e2e_${E2E_NAME}_failed.png, and the functions below. Whatever the run
 # starts ends with it, however it ends (see reap_run); $QJ_E2E_RUN names the
 # run's mark.
@@ -55,9 +56,10 @@ marked_pids() {
 # (looked at every 0.2 s), then ends the processes that carry the mark $1:
 # SIGTERM to each as it is found (and SIGCONT, for one stopped), and SIGKILL
 # to those left after about 2 s. Processes that start meanwhile are found
-# too; it gives up after about 10 s on any that no signal ends.
+# too; it gives up after about 10 s on any that no signal ends. Then it
+# removes the file $4, the virtual display's log, where the run left it.
 reap_run() {
-    local mark=$1 outer=$2 start=$3 round=0 termed=" " p pids
+    local mark=$1 outer=$2 start=$3 log=$4 round=0 termed=" " p pids
     while [ "$(process_start "$outer")" = "$start" ]; do
         sleep 0.2
     done
@@ -74,6 +76,7 @@ reap_run() {
         sleep 0.1
         round=$((round + 1))
     done
+    rm -f "$log"
 }
 
 # Marks the run and starts its watcher. The watcher is started before the
@@ -86,9 +89,10 @@ mark_run() {
     local mark outer_marks
     mark=QJ_E2E_RUN_$(tr -d - </proc/sys/kernel/random/uuid)
     outer_marks=$(compgen -e | grep '^QJ_E2E_RUN' | sed 's/^/-u /')
+    QJ_E2E_XVFB_LOG=${TMPDIR:-/tmp}/$mark.xvfb.log
     setsid -f env $outer_marks bash -c "$(declare -f process_start marked_pids reap_run); reap_run \"\$@\"" \
-        e2e_run_watcher "$mark" $$ "$(process_start $$)" </dev/null >/dev/null 2>&1
-    export "$mark=1" QJ_E2E_RUN=$mark
+        e2e_run_watcher "$mark" $$ "$(process_start $$)" "$QJ_E2E_XVFB_LOG" </dev/null >/dev/null 2>&1
+    export "$mark=1" QJ_E2E_RUN=$mark QJ_E2E_XVFB_LOG
 }
 
 # The script runs again once the run is marked (so that the script's own
@@ -106,15 +110,21 @@ else
     [ -n "${E2E_OWN_DISPLAY:-}" ] || require_tools xvfb-run Xvfb xauth xdotool import convert
     mark_run
     e2e_run=(env QJ_E2E_RUN_STARTED=1 bash "$0" "$@")
+    # The X server does not reset when its last client goes (as between two
+    # starts of the program under test): a reset drops a client that connected
+    # meanwhile, before its setup was answered, and that client (a window
+    # manager started then) finds no display.
     [ -n "${E2E_OWN_DISPLAY:-}" ] ||
-        e2e_run=(xvfb-run -a ${QJ_E2E_SERVER_NUM:+-n "$QJ_E2E_SERVER_NUM"}
-            -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24 -nolisten tcp" "${e2e_run[@]}")
+        e2e_run=(xvfb-run -a ${QJ_E2E_SERVER_NUM:+-n "$QJ_E2E_SERVER_NUM"} -e "$QJ_E2E_XVFB_LOG"
+            -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24 -nolisten tcp -noreset" "${e2e_run[@]}")
     trap 'exit 129' HUP
     trap 'exit 130' INT
     trap 'exit 143' TERM
     env --default-signal=INT,QUIT "${e2e_run[@]}" 0<&0 &
     wait $!
-    exit
+    status=$?
+    rm -f "$QJ_E2E_XVFB_LOG"
+    exit $status
 fi
 
 work=$(mktemp -d)
@@ -143,6 +153,7 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
     [ -f "$work/$E2E_NAME.log" ] && sed "s/^/$E2E_NAME: /" "$work/$E2E_NAME.log"
+    [ -s "${QJ_E2E_XVFB_LOG:-}" ] && sed "s/^/Xvfb: /" "$QJ_E2E_XVFB_LOG"
     [ -f "$work/shot.png" ] && cp "$work/shot.png" "e2e_${E2E_NAME}_failed.png"
     exit 1
 }
@@ -177,7 +188,10 @@ start_window_manager() {
     require_tools openbox xprop xwininfo
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
-    wait_until 20 window_manager_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+    wait_until 20 window_manager_running ||
+        fail "openbox did not start: $(cat "$work/openbox.log") (the X server on $DISPLAY" \
+            "$(xdpyinfo >/dev/null 2>&1 && echo answers || echo does not answer); its sockets:" \
+            "$(ls /tmp/.X11-unix 2>&1 | paste -sd ' '))"
 }
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 

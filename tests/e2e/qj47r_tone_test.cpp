@@ -52,6 +52,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -244,6 +246,44 @@ std::vector<std::string> JudgeHanded(const std::vector<std::int16_t>& handed, st
     return faults;
 }
 
+// The record a second either side of `at` (seconds from the run's start), for
+// a gap that fails: the pace log's lines (their times from the run's start
+// too), the hold-ups the test saw, and the ticks that ran late.
+template <class Ticks>
+std::string RecordAround(double at, const std::string& paceLog, double wallAtStart,
+                         const std::vector<gap_rule::Span>& holdUps, const Ticks& ticks,
+                         const std::function<double(Clock::time_point)>& seconds) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "\nthe record from %.0f ms to %.0f ms (the pace log's times from %.3f):", (at - 1) * 1000,
+                  (at + 1) * 1000, wallAtStart);
+    std::string record = line;
+    std::ifstream in(paceLog);
+    for (std::string text; std::getline(in, text);) {
+        const auto fields = fixtures::PaceFields(text);
+        const auto it = fields.find("at");
+        if (it == fields.end()) continue;
+        const double t = std::strtod(it->second.c_str(), nullptr) - wallAtStart;
+        if (t >= at - 1 && t <= at + 1) record += "\n  " + text;
+    }
+    for (const gap_rule::Span& h : holdUps)
+        if (h.To >= at - 1 && h.From <= at + 1) {
+            std::snprintf(line, sizeof line, "\n  held up from %.0f ms for %.1f ms", h.From * 1000, h.Ms());
+            record += line;
+        }
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        const double t = seconds(ticks[i].At), gap = t - seconds(ticks[i - 1].At);
+        if (t >= at - 1 && t <= at + 1 && gap > 0.015) {
+            std::snprintf(line, sizeof line, "\n  a tick ended at %.0f ms, %.1f ms after the one before",
+                          t * 1000, gap * 1000);
+            record += line;
+        }
+    }
+    std::snprintf(line, sizeof line, "\n  the run's last tick ended at %.0f ms",
+                  seconds(ticks.back().At) * 1000);
+    return record + line;
+}
+
 enum class TLoad { ServerStalls, DiscWriteBack, HeldUp40MsASecond };
 
 // Plays the tone for RunTime and judges it (see the top of the file).
@@ -343,7 +383,11 @@ void PlayTone(TLoad load) {
         ASSERT_GE(ticks.size(), 2u);
         figures = DebugForm->Pace.Figures();
         probed = probe.Stop();
-        server->Settle();
+        // What the server played is judged up to the run's last tick: after it
+        // the test no longer runs the program's ticks, and a hold-up of the
+        // host then would run the queue dry with no tick to make the time up.
+        const Clock::time_point lastTick = ticks.back().At;
+        server->Settle(lastTick);
         if (load == TLoad::DiscWriteBack) {
             Machine->Fdc.WriteBack.Settle();
             EXPECT_GE(saves, 2) << written << " sectors written";
@@ -401,18 +445,25 @@ void PlayTone(TLoad load) {
         std::size_t gaps = 0, excused = 0;
         std::string unexcused;
         for (const auto& underrun : server->Underruns()) {
-            if (underrun.At < startedAt) continue;
+            if (underrun.At < startedAt || underrun.At > lastTick) continue;
             ++gaps;
             const double at = seconds(underrun.At);
             const gap_rule::Verdict verdict = gap_rule::Judge(at, underrun.SilentMs, causes);
             if (verdict.Excused) {
                 ++excused;
-            } else if (gaps - excused <= 5) {
-                char line[200];
-                std::snprintf(line, sizeof line, " %.1f ms at %.0f ms (%s);", underrun.SilentMs, at * 1000,
-                              verdict.Cause ? "longer than the rule allows"
-                                            : "no hold-up outlasted the queue");
-                unexcused += line;
+            } else if (gaps - excused <= 3) {
+                char line[300];
+                if (verdict.Cause)
+                    std::snprintf(
+                        line, sizeof line,
+                        "\n%.1f ms at %.0f ms: longer than the rule allows (%.1f ms) after a hold-up from "
+                        "%.0f ms for %.1f ms with %.1f ms queued",
+                        underrun.SilentMs, at * 1000, verdict.AllowedMs, verdict.Cause->From * 1000,
+                        verdict.Cause->Ms(), verdict.QueuedMs);
+                else
+                    std::snprintf(line, sizeof line, "\n%.1f ms at %.0f ms: no hold-up outlasted the queue",
+                                  underrun.SilentMs, at * 1000);
+                unexcused += line + RecordAround(at, paceLog, wallAtStart, host, ticks, seconds);
             }
         }
         // The delay: what was queued in the server after each write of the
