@@ -39,17 +39,24 @@ run: deps $(RUN_DIR)/build.ninja
 	cmake --build $(RUN_DIR) -j $(JOBS)
 	exec ./$(RUN_DIR)/qj47r
 
+# A sanitizer's report ends a program of the test build with a status of its
+# own, which no program, test or judge gives: a crash is never taken for the
+# failure a test expects, nor for a judge's verdict.
+SANITIZER_EXIT := 86
+SANITIZERS := ASAN_OPTIONS=detect_leaks=1:exitcode=$(SANITIZER_EXIT) \
+              UBSAN_OPTIONS=print_stacktrace=1:exitcode=$(SANITIZER_EXIT)
+
 # The timed sound test runs the optimised emulator, the one a user runs: it is
 # built too (the program and its ROM folder only).
 test: deps $(TEST_DIR)/build.ninja $(RUN_DIR)/build.ninja
 	cmake --build $(RUN_DIR) -j $(JOBS) --target qj47r fixture_place_roms
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && QJ_OPTIMISED_QJ47R=$(abspath $(RUN_DIR))/qj47r QT_QPA_PLATFORM=offscreen \
-	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 300 -j $(JOBS)
+	  $(SANITIZERS) ctest --output-on-failure --timeout 300 -j $(JOBS)
 	@echo "The machine's pace and the sound's delay, as the timed tests measured them:"
 	@grep -hE '^(pace|sound): |the sound queued|the delay seen from outside|: tone of|: pace [0-9]|new queue was there|quantum' \
 	  $(TEST_DIR)/Testing/Temporary/LastTest.log | grep -vE 'hold-ups of' || true
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 tests/run_whole.sh $(TEST_DIR)
+	$(SANITIZERS) tests/run_whole.sh $(TEST_DIR)
 
 bench: deps $(RUN_DIR)/build.ninja
 	cmake --build $(RUN_DIR) -j $(JOBS)

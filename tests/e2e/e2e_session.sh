@@ -8,7 +8,7 @@
 # folders and TMPDIR), $pid (the program under test, ended at
 # the end; so are the processes a script adds to $helpers), fail, which shows $work/$E2E_NAME.log and the
 # virtual display's own log (Xvfb's and xauth's messages), and keeps $work/shot.png as
-# e2e_${E2E_NAME}_failed.png, and the functions below. Whatever the run
+# e2e_${E2E_NAME}_failed.png and the files keep_on_failure names, and the functions below. Whatever the run
 # starts ends with it, however it ends (see reap_run); $QJ_E2E_RUN names the
 # run's mark.
 # Skips (exit 77) unless every tool named is installed.
@@ -151,11 +151,33 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
+    local i
     echo "FAIL: $*"
     [ -f "$work/$E2E_NAME.log" ] && sed "s/^/$E2E_NAME: /" "$work/$E2E_NAME.log"
     [ -s "${QJ_E2E_XVFB_LOG:-}" ] && sed "s/^/Xvfb: /" "$QJ_E2E_XVFB_LOG"
     [ -f "$work/shot.png" ] && cp "$work/shot.png" "e2e_${E2E_NAME}_failed.png"
+    for ((i = 0; i < ${#kept_on_failure[@]}; i += 2)); do
+        [ -f "${kept_on_failure[i]}" ] && cp "${kept_on_failure[i]}" "e2e_${E2E_NAME}_${kept_on_failure[i + 1]}" &&
+            echo "kept ${kept_on_failure[i]} as e2e_${E2E_NAME}_${kept_on_failure[i + 1]}"
+    done
     exit 1
+}
+
+# A failure keeps the file $1 (if it is there by then) in the folder the
+# script runs in (CTest's: the build folder) as e2e_${E2E_NAME}_$2, and so on
+# for each pair given: a timed check's recording and records, to be looked at
+# after the run. forget_kept forgets them all.
+kept_on_failure=()
+keep_on_failure() { kept_on_failure+=("$@"); }
+forget_kept() { kept_on_failure=(); }
+
+# Drops $1 from $helpers (a process that has ended, whose number may come again).
+forget_helper() {
+    local p kept=
+    for p in $helpers; do
+        [ "$p" = "$1" ] || kept="$kept $p"
+    done
+    helpers=$kept
 }
 
 # Runs the tmux command that follows on the tmux server of the socket $1, one
@@ -196,11 +218,51 @@ start_window_manager() {
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # Starts the program under test (the arguments: the program and its own) on
-# the virtual display, its output in $work/$E2E_NAME.log; sets $pid.
+# the virtual display, its output in $work/$E2E_NAME.log; sets $pid, then runs
+# the command $PROGRAM_STARTED names, where set (a watch of the program that
+# starts with it). The sanitizers' options of the run (their exit status)
+# stay; only leaks are not looked for (the program's libraries keep memory to
+# their end).
 start_program() {
     unset QT_QPA_PLATFORM
-    ASAN_OPTIONS=detect_leaks=0 "$@" >"$work/$E2E_NAME.log" 2>&1 &
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@" >"$work/$E2E_NAME.log" 2>&1 &
     pid=$!
+    [ -z "${PROGRAM_STARTED:-}" ] || "$PROGRAM_STARTED"
+}
+
+# The first line of a sanitizer's report (AddressSanitizer's, LeakSanitizer's,
+# UndefinedBehaviorSanitizer's) in the file $1; status 1 when it holds none.
+sanitizer_report() {
+    grep -m 1 -E '(ERROR|SUMMARY): [A-Za-z]+Sanitizer|: runtime error: ' "$1" 2>/dev/null
+}
+
+# Fails unless the program under test, whose end $1 names, ended with the
+# status $2 (a status as wait gives it: 128 + the signal for a signal) with
+# no sanitizer's report in its output $3 ($work/$E2E_NAME.log when not
+# given): a sanitizer that ends a program with the status expected of it is
+# no verdict about it.
+expect_end() {
+    local what=$1 status=$2 expected=$3 log=${4:-$work/$E2E_NAME.log} report
+    if report=$(sanitizer_report "$log"); then
+        fail "$what: the program ended with status $status and a sanitizer's report ($report)"
+    fi
+    [ "$status" = "$expected" ] || fail "$what: the program ended with status $status, not $expected"
+}
+
+# Ends the program under test with SIGTERM, as a desktop's logout does, and
+# fails unless it was running and ends with status 0 (or $1) and no
+# sanitizer's report.
+end_program() {
+    local status
+    kill -0 "$pid" 2>/dev/null || {
+        wait "$pid"
+        fail "the program had ended before the test ended it, with status $?"
+    }
+    kill -TERM "$pid"
+    wait "$pid"
+    status=$?
+    pid=
+    expect_end "ended by SIGTERM" "$status" "${1:-0}"
 }
 
 # Prints the id of the visible window with exactly the caption $1, waiting up
@@ -244,12 +306,15 @@ expect() {
 # line after the prefix $1, and kept in the file $2, what it writes to
 # standard error in $2.err (and shown after). Returns its exit status, which
 # is its verdict (0 passed, 1 failed, anything else: it could not judge),
-# not the status of the lines' way to the screen.
+# not the status of the lines' way to the screen; a judge that left a
+# sanitizer's report on standard error could not judge (3), whatever its
+# status (a sanitizer may end it with 1).
 judge_with() {
     local prefix=$1 verdict=$2 status
     shift 2
     "$@" 2>"$verdict.err" | sed "s/^/$prefix: /" | tee "$verdict"
     status=${PIPESTATUS[0]}
     [ -s "$verdict.err" ] && sed "s/^/$prefix: /" "$verdict.err"
+    sanitizer_report "$verdict.err" >/dev/null && return 3
     return "$status"
 }

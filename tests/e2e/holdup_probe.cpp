@@ -10,8 +10,12 @@
 // other programs' times), its length in ms and the processor. The lines are
 // written as they are seen (within 0.1 s, by a thread that does not watch,
 // so that a slow write is never taken for a hold-up), each processor's in
-// the order of their starts, so that OUT may be read while the probe runs;
-// at the end, the count and the longest on stdout.
+// the order of their starts, so that OUT may be read while the probe runs.
+// With each write a line "# watched FROM THROUGH" tells the span the record
+// is whole for: from when every watch had begun to the last moment every
+// watch had seen (a hold-up still going on then is not in it yet). A reader
+// takes the last such line; a record without one watched nothing. At the end,
+// the count and the longest on stdout.
 // Exits 0, or 2 on bad arguments or when OUT cannot be written or a
 // processor cannot be watched.
 // Usage: e2e_holdup_probe SECONDS OUT [PID]
@@ -22,11 +26,14 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,18 +83,47 @@ class Seen {
 
 std::atomic<bool> Stop{false};
 
+// How far each watch has seen (monotonic seconds): every hold-up it saw up to
+// then is added to Seen before the time moves on. 0 before the watch began;
+// infinity for a watch with nothing left to watch (the program ended).
+class Watched {
+  public:
+    explicit Watched(std::size_t watches) : Through(watches) {}
+    void Saw(std::size_t watch, double until) { Through[watch] = until; }
+    // The span every watch covers (monotonic seconds), nothing before every
+    // watch has begun.
+    std::optional<std::pair<double, double>> Span() {
+        double from = 0, through = std::numeric_limits<double>::infinity();
+        for (const std::atomic<double>& t : Through) {
+            const double seen = t;
+            if (seen == 0) return std::nullopt;
+            through = std::min(through, seen);
+            if (std::isfinite(seen)) from = std::max(from, seen);
+        }
+        if (!From) From = from;
+        return std::make_pair(*From, through);
+    }
+
+  private:
+    std::vector<std::atomic<double>> Through;
+    std::optional<double> From;
+};
+
 // One processor's watch; false when the thread cannot be placed there.
-bool Watch(int cpu, double offset, Seen& seen) {
+bool Watch(int cpu, std::size_t watch, double offset, Seen& seen, Watched& watched) {
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(cpu, &set);
     if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) return false;
     const timespec nap{0, 1'000'000};
-    for (double last = Seconds(CLOCK_MONOTONIC), now = last; !Stop; last = now) {
+    double last = Seconds(CLOCK_MONOTONIC);
+    watched.Saw(watch, last);
+    for (double now = last; !Stop; last = now) {
         clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
         now = Seconds(CLOCK_MONOTONIC);
         // Due 1 ms after the last wake-up; not run from then until now.
         if (now - last >= 0.003) seen.Add({last + 0.001 + offset, (now - last - 0.001) * 1000, cpu});
+        watched.Saw(watch, now);
     }
     return true;
 }
@@ -104,10 +140,11 @@ double RunDelay(const std::string& schedstat) {
 }
 
 // Watches the waits of the thread `pid` for a processor, until it ends.
-void WatchWaits(int pid, double offset, Seen& seen) {
+void WatchWaits(int pid, std::size_t watch, double offset, Seen& seen, Watched& watched) {
     const std::string schedstat =
         "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat";
     const timespec nap{0, 1'000'000};
+    watched.Saw(watch, Seconds(CLOCK_MONOTONIC));
     for (double waited = RunDelay(schedstat); !Stop && waited >= 0;) {
         clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
         const double now = Seconds(CLOCK_MONOTONIC);
@@ -116,7 +153,23 @@ void WatchWaits(int pid, double offset, Seen& seen) {
         // Counted when the wait ends: it ended by now.
         if (total - waited >= 0.002) seen.Add({now - (total - waited) + offset, (total - waited) * 1000, -1});
         waited = total;
+        watched.Saw(watch, now);
     }
+    // A program that has ended waits no more.
+    watched.Saw(watch, std::numeric_limits<double>::infinity());
+}
+
+// Writes what is new, then the span the record is whole for; false when a
+// write failed.
+bool WriteRecord(std::FILE* out, double offset, Seen& seen, Watched& watched) {
+    // The span first: every hold-up it covers is in Seen by then.
+    const std::optional<std::pair<double, double>> span = watched.Span();
+    bool written = seen.Write(out);
+    if (span) {
+        std::fprintf(out, "# watched %.6f %.6f\n", span->first + offset, span->second + offset);
+        written = std::fflush(out) == 0 && !std::ferror(out) && written;
+    }
+    return written;
 }
 
 } // namespace
@@ -148,13 +201,15 @@ int main(int argc, char** argv) {
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
     Seen seen;
+    Watched watched(cpus.size() + (argc == 4 ? 1 : 0));
     std::atomic<int> unwatched{0};
     std::vector<std::thread> watches;
-    for (int cpu : cpus)
-        watches.emplace_back([&, cpu] {
-            if (!Watch(cpu, offset, seen)) ++unwatched;
+    for (std::size_t i = 0; i < cpus.size(); ++i)
+        watches.emplace_back([&, i] {
+            if (!Watch(cpus[i], i, offset, seen, watched)) ++unwatched;
         });
-    if (argc == 4) watches.emplace_back([&] { WatchWaits(std::atoi(argv[3]), offset, seen); });
+    if (argc == 4)
+        watches.emplace_back([&] { WatchWaits(std::atoi(argv[3]), cpus.size(), offset, seen, watched); });
 
     // Writes what was seen every 0.1 s until the time is up or a signal ends it.
     const double start = Seconds(CLOCK_MONOTONIC);
@@ -164,12 +219,12 @@ int main(int argc, char** argv) {
         if (left <= 0) break;
         const timespec wait{0, long(std::min(left, 0.1) * 1e9)};
         if (sigtimedwait(&ending, nullptr, &wait) > 0) break;
-        written = seen.Write(out) && written;
+        written = WriteRecord(out, offset, seen, watched) && written;
     }
     Stop = true;
     for (std::thread& t : watches)
         t.join();
-    written = seen.Write(out) && written;
+    written = WriteRecord(out, offset, seen, watched) && written;
     written = std::fclose(out) == 0 && written;
     if (!written || unwatched > 0) {
         std::fprintf(stderr, "%s: %s\n", argv[0],

@@ -1,7 +1,27 @@
 # The emulator's pace log (QJ47R_PACE_LOG) read and judged, for an end-to-end
-# script, sourced after e2e_session.sh. Its lines are a kind and name=value
-# fields (ui/timer/pace_log.h): "pace" once a second, "run_dry", "cut" and
-# "queue" as they come.
+# script, sourced after e2e_session.sh, and the probe of the host's hold-ups
+# (e2e_holdup_probe, which PROBE names) whose record judges it. The log's
+# lines are a kind and name=value fields (ui/timer/pace_log.h): "pace" once a
+# second, "run_dry", "cut" and "queue" as they come.
+
+# Starts the probe of the host's hold-ups on every processor (and, given a
+# process $2, of its waits for a processor), its record in $1, written as it
+# goes with the span it watched; it runs until end_holdup_probe.
+start_holdup_probe() {
+    holdup_record=$1
+    "$PROBE" 0 "$1" ${2:+"$2"} >"$1.summary" 2>&1 &
+    holdup_probe=$!
+    helpers="$helpers $holdup_probe"
+}
+# Ends the probe once what it saw up to now is in its record (within 0.1 s);
+# fails unless it measured; prints its summary after the name $1.
+end_holdup_probe() {
+    sleep 0.2
+    kill -TERM "$holdup_probe" 2>/dev/null
+    wait "$holdup_probe" || fail "$1: the probe of the host's hold-ups could not measure: $(cat "$holdup_record.summary")"
+    forget_helper "$holdup_probe"
+    echo "$1: $(cat "$holdup_record.summary")"
+}
 
 # An awk function: the number in the field `name` of the line (-1 without one).
 # The pace at which the queue closes a distance from its target under a steady
@@ -31,26 +51,66 @@ pace_lines_of() { awk -v kind="$1" -v from="${2:-1}" 'NR >= from && $1 == kind' 
 # The log's length in lines: where the lines of what comes next begin, less one.
 pace_length() { wc -l <"$QJ47R_PACE_LOG"; }
 
-# Fails unless every second of the pace log from line $1 on kept 8 million
-# T-states a second of wall time within 1 % where no machine time was given
-# up (the name of the stretch: $2); prints the log's lines and a summary.
+# Fails unless every second of the pace log from line $1 on (the name of the
+# stretch: $2) kept 8 million T-states a second of wall time within 1 %, and
+# at least 3 of them were judged so: a second that gave machine time up is
+# not judged by its rate, but it must have been held up at least that long,
+# by a hold-up of the host or of the program that the probe saw in it (or
+# within a quarter of a second before: the time is given up at the tick
+# after) or one of the test's own stops, in the records $3... (the probe's
+# lines "start ms processor", the stops' "start end"). A program that cannot
+# keep up gives time up in every second, with nothing that held it. Prints
+# the log's lines and a summary; where it fails, the record around the
+# seconds that failed.
 judge_pace() {
-    local verdict
-    sed "s/^/  /" <(tail -n +"$1" "$QJ47R_PACE_LOG")
-    verdict=$(awk -v from="$1" '
+    local from=$1 name=$2 verdict status
+    shift 2
+    sed "s/^/  /" <(tail -n +"$from" "$QJ47R_PACE_LOG")
+    verdict=$(awk -v from="$from" -v paceLog="$QJ47R_PACE_LOG" '
         '"$PACE_FIELD"'
-        NR < from || $1 != "pace" { next }
+        # The records first: each hold-up and stop, its start and end.
+        FILENAME != paceLog {
+            if (NF == 3 && $1 ~ /^[0-9.]+$/) { heldFrom[++held] = $1; heldTo[held] = $1 + $2 / 1000 }
+            else if (NF == 2 && $1 ~ /^[0-9.]+$/) { heldFrom[++held] = $1; heldTo[held] = $2 }
+            next
+        }
+        FNR < from || $1 != "pace" { next }
         {
             rate = field("tstates_per_second")
+            givenUp = field("given_up_ms")
+            at = field("at")
+            if (givenUp > 0) {
+                longest = 0
+                for (i = 1; i <= held; i++)
+                    if (heldTo[i] >= at - field("span_ms") / 1000 - 0.25 && heldFrom[i] <= at &&
+                        (heldTo[i] - heldFrom[i]) * 1000 > longest)
+                        longest = (heldTo[i] - heldFrom[i]) * 1000
+                if (longest >= givenUp) { excused++; next }
+                if (++unexcused <= 3) {
+                    faults = faults sprintf(" %.3f", at)
+                    told = told sprintf("; %.1f ms at %.3f, held up %.1f ms at most", givenUp, at, longest)
+                }
+                next
+            }
             if (n++ == 0 || rate < slow) slow = rate
             if (n == 1 || rate > fast) fast = rate
-            if (field("given_up_ms") == 0 && (rate < 7920000 || rate > 8080000)) bad++
+            if ((rate < 7920000 || rate > 8080000) && ++bad <= 3) faults = faults sprintf(" %.3f", at)
         }
         END {
             printf "pace %d to %d T-states per second of wall time over %d seconds", slow, fast, n
-            exit (n == 0 || bad > 0)
-        }' "$QJ47R_PACE_LOG") || fail "$2: the machine did not keep 8 million T-states a second of wall time ($verdict)"
-    echo "$2: $verdict"
+            if (excused) printf "; %d seconds that gave machine time up after a hold-up at least as long not judged by their rate", excused
+            if (unexcused) printf "; %d seconds gave machine time up with no hold-up or stop as long%s", unexcused, told
+            if (n < 3) printf "; fewer than 3 seconds judged by their rate"
+            failed = n < 3 || bad > 0 || unexcused > 0
+            if (failed && faults != "") printf "\nfaults at%s (wall-clock seconds)", faults
+            exit failed
+        }' "$@" "$QJ47R_PACE_LOG")
+    status=$?
+    echo "$name: $verdict"
+    if [ "$status" != 0 ]; then
+        show_faults_record <(echo "$verdict") "$@"
+        fail "$name: the machine did not keep 8 million T-states a second of wall time"
+    fi
 }
 
 # Fails unless the sound queued kept within 10 ms of its target from
@@ -136,9 +196,9 @@ judge_queue() {
 
 # The record around a fault, for a failed check: the pace log's lines of the
 # wall-clock seconds $1 to $2 (when there is a log), then the hold-ups of the
-# host (a processor's) and the program's waits for a processor (processor -1)
-# in the probe's records $3... that the span meets, in the order of their
-# starts.
+# host (a processor's), the program's waits for a processor (processor -1) and
+# the test's own stops in the records $3... (the probe's, the stops') that the
+# span meets, in the order of their starts, and the span the probe watched.
 show_record() {
     local from=$1 to=$2
     shift 2
@@ -151,12 +211,21 @@ show_record() {
     fi
     [ $# -gt 0 ] || return 0
     cat "$@" | sort -n | awk -v from="$from" -v to="$to" '
+        $1 == "#" && $2 == "watched" { watched = "  (the probe watched from " $3 " to " $4 ")"; next }
+        $1 !~ /^[0-9.]+$/ { next }
         NF == 3 && $1 <= to && $1 + $2 / 1000 >= from {
             if ($3 < 0) printf "  the program waited for a processor at=%s ms=%s\n", $1, $2
             else printf "  the host held processor %s up at=%s ms=%s\n", $3, $1, $2
             n++
         }
-        END { if (!n) print "  (no hold-up of the host, no wait of the program for a processor)" }'
+        NF == 2 && $1 <= to && $2 >= from {
+            printf "  the test stopped the program at=%s ms=%.1f\n", $1, ($2 - $1) * 1000
+            n++
+        }
+        END {
+            if (!n) print "  (no hold-up of the host, no wait of the program for a processor, no stop of the test)"
+            if (watched) print watched
+        }'
 }
 
 # show_record around each fault a failed check named in its verdict $1 (a

@@ -72,7 +72,7 @@ for n in 1 2; do
     eval "p=\$pid$n"
     wait "$p"
     status=$?
-    [ "$status" -eq 1 ] || fail "emulator $n ended with status $status, not 1: $(cat "$work/emulator$n.log")"
+    expect_end "emulator $n, ended by SIGTERM with an image it could not save" "$status" 1 "$work/emulator$n.log"
 done
 others=()
 copies=("$XDG_STATE_HOME"/qj47r/rescued/*.dsk)
@@ -154,4 +154,6 @@ shot
 cp "$work/shot.png" e2e_qj47r_read_only_notice.png
 cmp -s "$home/discs/ro.dsk" "$work/original-ro.dsk" || fail "the read-only image was written"
 echo "read-only after the mount: the notice showed $after s after the write"
+# The image it could not save is rescued: the end says so with status 1.
+end_program 1
 echo "PASS"

@@ -106,7 +106,7 @@ took=$(since "$closed")
 wait "$pid"
 status=$?
 pid=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+expect_end "File > Exit" "$status" 0
 echo "exit: status 0 after $took s"
 awk -v t="$took" 'BEGIN { exit !(t < 3) }' || fail "the program took $took s to end"
 grep -q '^RamExpansion=TRUE' "$XDG_CONFIG_HOME/qj47r.ini" || fail "no settings saved"

@@ -15,7 +15,8 @@
 # shows once: at the X server's repeat delay of 660 ms, and with the delay set
 # to 80 and to 50 ms (`xset r rate`), where doubled letters typed at once must
 # still show twice. The X server repeats a key xdotool holds down as it does a
-# keyboard's; a window of xev's shows that it does, at the delay set.
+# keyboard's; a window of xev's shows that it does, at the delay set. Each
+# start ends by SIGTERM with status 0 and no sanitizer's report.
 # Usage: qj47r_key_e2e.sh path/to/qj47r path/to/KEYECHO.QJF
 # Exits 77 (skipped) when Xvfb, openbox or the X tools are not installed.
 set -u
@@ -49,9 +50,7 @@ for ((i = 1; i <= starts; i++)); do
         echo "start $i: the key was not seen: $(cat "$work/cell.txt")"
         cp "$work/shot.png" "e2e_qj47r_key_missed_$i.png"
     fi
-    kill "$pid"
-    wait "$pid" 2>/dev/null
-    pid=
+    end_program
 done
 echo "key: seen in $seen of $starts fresh starts"
 [ "$seen" -eq "$starts" ] || fail "the key was missed in $((starts - seen)) of $starts starts"
@@ -123,4 +122,5 @@ set_repeat_delay 50
 echoes "keydown w sleep 1 keyup w" HELLOAABBCCDDZZZXQMMNNW
 echoes "type --delay 0 ppoo" HELLOAABBCCDDZZZXQMMNNWPPOO
 cp "$work/shot.png" e2e_qj47r_key_echo.png
+end_program
 echo "PASS"

@@ -7,7 +7,9 @@
 #     exit status is 1.
 # (2) That copy deleted: the next start shows the box of the rescued images
 #     (kept as e2e_qj47r_rescued_list.png, where it names the copy as no
-#     longer there; the window tests check its text).
+#     longer there; the window tests check its text); SIGTERM then ends the
+#     emulator with status 0.
+# No end of the emulator passes with a sanitizer's report in its output.
 # The test IPL program, answering a key, copies sector 1 of the disc in drive
 # A to sector 2 and shows "DONE".
 # Usage: qj47r_rescue_e2e.sh path/to/qj47r path/to/e2e_make_dsk
@@ -39,7 +41,7 @@ write_and_terminate() {
     status=$?
     local log=$work/$E2E_NAME.log
     pid=
-    [ "$status" -eq 1 ] || fail "the emulator ended with status $status, not 1: $(cat "$log")"
+    expect_end "ended by SIGTERM with an image it could not save" "$status" 1
     rescued=$(sed -n "s/.*the machine's copy is in \(.*\)$/\1/p" "$log")
     [ -n "$rescued" ] && [ -f "$rescued" ] || fail "no rescued copy named on stderr: $(cat "$log")"
     expect_sector_copy "$rescued" "$work/original.dsk"
@@ -69,4 +71,5 @@ xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key Return
 wait_until 10 dialog_gone "Rescued Disk Images" || fail "the box did not close"
 echo "the next start: the box of the rescued images showed"
+end_program
 echo "PASS"

@@ -104,14 +104,16 @@ cp "$(dirname "$QJ47R")/roms/qjfont.bin" "$work/tone_ipl/roms/"
 PLAIN_QJ47R=$QJ47R
 
 # Starts the emulator $1 with a pace log of the case's own and the probe of
-# the host's hold-ups, and waits until the server has its queue ($2: the text
-# the program shows once it runs).
+# the host's hold-ups (as soon as the program has started), and waits until
+# the server has its queue ($2: the text the program shows once it runs). A
+# failure from now on keeps the pace log and the probe's record.
 start_case_emulator() {
     QJ47R=$1
     export QJ47R_PACE_LOG="$work/$label.pace"
     : >"$QJ47R_PACE_LOG"
-    start_emulator
-    start_case_probe
+    kept="${label//:/_}"
+    keep_on_failure "$QJ47R_PACE_LOG" "$kept.pace" "$work/$label.holdups" "$kept.holdups"
+    PROGRAM_STARTED=start_case_probe start_emulator
     wait_text 30 "$2" 0 0 40 || fail "$label: the program's text did not appear: $(cat "$work/cell.txt")"
     wait_until 10 has_queue 1 || fail "$label: the emulator has no queue on the server: $(cat "$QJ47R_PACE_LOG")"
 }
@@ -122,35 +124,28 @@ least_target() { pace_values pace least_target_ms | tail -n 1; }
 queue_time() { pace_lines_of queue | awk -v id="id=$1" '$3 == id { sub(/^at=/, "", $2); print $2; exit }'; }
 
 # The probe of the host's hold-ups and the emulator's waits for a processor
-# runs through the whole case, its record in $HOLDUP_RECORD (written as it
-# goes), so that a check that fails shows what the host did around a fault.
+# runs through the whole case, from the emulator's start, its record in
+# $HOLDUP_RECORD (written as it goes, with the span it watched), so that a
+# check that fails shows what the host did around a fault.
 start_case_probe() {
     HOLDUP_RECORD="$work/$label.holdups"
-    "$PROBE" 0 "$HOLDUP_RECORD" "$pid" >"$work/$label.probe" 2>&1 &
-    case_probe=$!
-    helpers="$helpers $case_probe"
-}
-end_case_probe() {
-    kill -TERM "$case_probe" 2>/dev/null
-    wait "$case_probe"
-    local status=$?
-    forget_helper "$case_probe"
-    [ "$status" = 0 ] || fail "$label: the probe of the host's hold-ups could not measure: $(cat "$work/$label.probe")"
-    echo "$label: $(cat "$work/$label.probe")"
+    start_holdup_probe "$HOLDUP_RECORD" "$pid"
 }
 # A stretch the probe's record is summed up for, named $1; the test's own
-# stops of the program meanwhile go to $work/$1.stops.
+# stops of the program meanwhile go to $work/$1.stops. A failure from now on
+# keeps them, and the recording of the name, $work/$1.raw.
 start_probe() {
     eval "probe_from_$1=\$(now)"
     : >"$work/$1.stops"
+    keep_on_failure "$work/$1.stops" "${kept}_$1.stops" "$work/$1.raw" "${kept}_$1.raw"
 }
 # What the probe saw from start_probe $1 on, as the probe itself tells it.
 end_probe() {
     local from
     eval "from=\$probe_from_$1"
     sleep 0.2 # what the probe saw is in its record within 0.1 s
-    kill -0 "$case_probe" 2>/dev/null ||
-        fail "$label: the probe of the host's hold-ups ended early: $(cat "$work/$label.probe")"
+    kill -0 "$holdup_probe" 2>/dev/null ||
+        fail "$label: the probe of the host's hold-ups ended early: $(cat "$HOLDUP_RECORD.summary")"
     awk -v from="$from" -v to="$(now)" -v cpus="$(nproc)" -v name="$1" -v label="$label" '
         NF == 3 && $1 >= from && $1 <= to {
             if ($3 < 0) { waits++; if ($2 > longestWait) longestWait = $2 }
@@ -160,15 +155,6 @@ end_probe() {
             printf "%s %s: hold-ups of 2 ms or more on %d processors: %d in %.1f s, the longest %.1f ms; ", label, name, cpus, held, to - from, longest
             printf "the program waited for a processor %d times, the longest %.1f ms\n", waits, longestWait
         }' "$HOLDUP_RECORD" || fail "$label: the probe's record $HOLDUP_RECORD cannot be read"
-}
-
-# Keeps the case's record beside a kept recording, in the test's folder:
-# the pace log, the probe's record and the test's stops, as $1.pace,
-# $1.holdups and $1.stops (the stops of the recording $2).
-keep_record() {
-    cp "$QJ47R_PACE_LOG" "$1.pace"
-    cp "$HOLDUP_RECORD" "$1.holdups"
-    cp "$work/$2.stops" "$1.stops"
 }
 
 # Sets `server` to the tone check's options of what the server does to the
@@ -187,13 +173,12 @@ server_causes() {
 # (the probe's record), the test's stops ($work/$1.stops) and the program's
 # own record, its pace log; on PipeWire by the server's missed cycles too.
 # Fails unless the check passed the tone: where it failed, with the record
-# around its faults, and the recording and the record kept.
+# around its faults (the failure keeps the recording and the records).
 check_tone() {
     local name=$1 seconds=$2
     shift 2
-    local server
+    local server status
     server_causes
-    local kept="e2e_qj47r_sound_${label//:/_}_$name" status
     judge_with "$label $name" "$work/$name.verdict" "$CHECK" "$work/$name.raw" "$SINK_RATE" "$FREQUENCY" "$seconds" \
         --start "$RECORDING_STARTED" --holdups "$HOLDUP_RECORD" --stops "$work/$name.stops" --pace "$QJ47R_PACE_LOG" \
         "${server[@]}" "$@"
@@ -201,10 +186,7 @@ check_tone() {
     [ "$status" = 0 ] && return
     [ "$status" = 1 ] || fail "$label $name: the tone check could not judge the recording: $(cat "$work/$name.verdict.err")"
     show_faults_record "$work/$name.verdict" "$HOLDUP_RECORD" "$work/$name.stops"
-    cp "$work/$name.raw" "$kept.raw"
-    keep_record "$kept" "$name"
-    fail "$label $name: the tone did not play through (recording kept in $kept.raw, 16-bit mono, $SINK_RATE Hz;" \
-        "the pace log, the probe's record and the test's stops beside it, $kept.pace, .holdups and .stops)"
+    fail "$label $name: the tone did not play through (the recording is 16-bit mono, $SINK_RATE Hz)"
 }
 
 # The delay seen from outside: the emulator stopped for longer than its queue
@@ -279,15 +261,18 @@ power_on() {
     check_tone tone 6
 
     sleep 2
+    start_probe held
     stopped=$(now)
     kill -STOP "$pid"
     sleep 0.15
     kill -CONT "$pid"
+    echo "$stopped $(now)" >>"$work/held.stops"
     sleep 0.5
     pace_values run_dry at | awk -v t="$stopped" '$1 >= t { found = 1 } END { exit !found }' ||
         fail "$label: a hold-up of 150 ms did not run the queue dry"
     sleep_until "$(plus "$stopped" 6)"
     judge_queue "$(plus "$stopped" 2)" "$(now)" "$label after a hold-up of 150 ms"
+    end_probe held
 }
 
 restart() {
@@ -396,15 +381,16 @@ load() {
 for label in "${CASES[@]}"; do
     IFS=: read -r kind mode name <<<"$label"
     echo "==== $label"
+    forget_kept
+    rm -f "$work"/*.stops
     start_sound_server "$kind" "$mode"
     QJ47R=$PLAIN_QJ47R
     "$name"
+    end_holdup_probe "$label"
     # (The first second, the start's, is not judged.)
-    judge_pace "$(($(grep -n -m 1 '^pace ' "$QJ47R_PACE_LOG" | cut -d: -f1) + 1))" "$label"
-    end_case_probe
-    kill "$pid"
-    wait "$pid" 2>/dev/null
-    pid=
+    judge_pace "$(($(grep -n -m 1 '^pace ' "$QJ47R_PACE_LOG" | cut -d: -f1) + 1))" "$label" "$HOLDUP_RECORD" \
+        "$work"/*.stops
+    end_program
     stop_sound_server
 done
 echo "PASS"

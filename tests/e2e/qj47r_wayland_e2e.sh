@@ -8,20 +8,24 @@
 #    emulator runs and opens no X11 window; with QT_QPA_PLATFORM=xcb it opens
 #    one.
 # 3. Weston without Xwayland (no DISPLAY): the emulator starts on Wayland and
-#    keeps 8 million T-states a second of wall time within 1 %.
-# Each run ends on SIGTERM with status 0. The program is the optimised one a
+#    keeps 8 million T-states a second of wall time within 1 % (judged as
+#    pace_log.sh's judge_pace has it: a second that gave machine time up
+#    must have been held up as long, as a probe of the host's hold-ups and
+#    the emulator's waits for a processor saw from the emulator's start).
+# Each run ends on SIGTERM with status 0 and no sanitizer's report. The program is the optimised one a
 # user runs (QJ_OPTIMISED_QJ47R, which make test builds; the program given
 # otherwise).
 # Xwayland under a headless Weston has no pointer or keyboard: input sent
 # through XTEST (xdotool's clicks and moves) makes it crash, so this test
 # only looks for windows.
-# Usage: qj47r_wayland_e2e.sh QJ47R
+# Usage: qj47r_wayland_e2e.sh QJ47R E2E_HOLDUP_PROBE
 # Exits 77 (skipped) when Weston, Xwayland or the X tools are not installed.
 set -u
 QJ47R=$(realpath "${QJ_OPTIMISED_QJ47R:-$1}")
+PROBE=$(realpath "$2")
 CAPTION='Varnel QJ-47R Emulator'
 SOCKET=qj-e2e-wayland   # Weston's socket, in the run's own runtime folder
-PACE_SECONDS=3          # the seconds of the pace log judged, after the first
+PACE_SECONDS=5          # the seconds of the pace log judged, after the first
 START_LIMIT=30          # seconds a start may take (the window, the pace log's lines)
 
 E2E_NAME=qj47r_wayland
@@ -93,13 +97,13 @@ expect_x11_window() {
 
 # Ends the emulator with SIGTERM: fails unless it ends with status 0.
 stop_run() {
-    local status
-    kill -TERM "$pid"
-    wait "$pid"
-    status=$?
-    pid=
-    [ "$status" = 0 ] || fail "$1: the emulator ended with status $status on SIGTERM"
+    echo "$1: ended by SIGTERM"
+    end_program
 }
+
+# The probe of the host's hold-ups and the emulator's waits for a processor,
+# started with the emulator.
+start_probe() { start_holdup_probe "$work/holdups" "$pid"; }
 
 # ---- 1 and 2: Weston with Xwayland ----
 start_xwayland
@@ -121,11 +125,12 @@ stop_weston
 
 # ---- 3: Weston without Xwayland ----
 start_weston
-start_run wayland_only
+PROGRAM_STARTED=start_probe start_run wayland_only
 wait_running "$PACE_SECONDS"
+stop_run "Wayland only"
+end_holdup_probe "Wayland only"
 # From the line after the first second's, the start's.
 first=$(grep -n -m 1 '^pace ' "$QJ47R_PACE_LOG" | cut -d: -f1)
-judge_pace $((first + 1)) "Wayland only"
-stop_run "Wayland only"
+judge_pace $((first + 1)) "Wayland only" "$work/holdups"
 stop_weston
 echo "PASS"

@@ -5,7 +5,8 @@
 # write-back's delay has passed, kill -9 ends the program: the image file
 # holds the write. (2) On a fresh start the X server goes away right after the
 # write, long before the write-back's delay (its connection to the X server is
-# cut): the program ends, and the image file holds the write all the same.
+# cut): the program ends, with status 1 as Qt ends it, and the image file
+# holds the write all the same. Neither end leaves a sanitizer's report.
 # Usage: qj47r_writeback_e2e.sh path/to/qj47r path/to/e2e_make_dsk
 # Exits 77 (skipped) when Xvfb or the X tools are not installed.
 set -u
@@ -35,12 +36,20 @@ write_disc() {
     echo "note: the image was saved before the program showed DONE"
 }
 
-# 1. kill -9 after the write-back's delay.
+# 1. kill -9 after the write-back's delay, of the emulator still running:
+# the kill is what ended it (wait tells 128 + 9).
 write_disc "$work/killed.dsk"
 sleep 3.5
+kill -0 "$pid" 2>/dev/null || {
+    wait "$pid"
+    fail "the emulator had ended before kill -9, with status $?"
+}
 kill -9 "$pid"
 wait "$pid" 2>/dev/null
+status=$?
 pid=
+[ "$status" = 137 ] || fail "kill -9 did not end the emulator: it ended with status $status"
+sanitizer_report "$work/$E2E_NAME.log" && fail "the emulator's output holds a sanitizer's report"
 expect_sector_copy "$work/killed.dsk" "$work/original/killed.dsk"
 echo "kill -9: the write was in the file $(since "$written") s after it was made"
 
@@ -58,6 +67,8 @@ wait "$pid" 2>/dev/null
 status=$?
 pid=
 echo "display lost $lost s after the write: the program ended with status $status"
+# Qt ends a program whose X connection broke with status 1.
+expect_end "the display lost" "$status" 1
 expect_sector_copy "$work/lost.dsk" "$work/original/lost.dsk"
 [ -z "$(ls -A "$XDG_STATE_HOME/qj47r/rescued" 2>/dev/null)" ] || fail "an image was rescued though its file could be written"
 echo "PASS"

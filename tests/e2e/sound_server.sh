@@ -35,7 +35,9 @@
 #   came to a graph of 1024 samples), and the samples after it are that much
 #   later: start a recording once the clients under test play; and when the
 #   host holds the server up (a graph that does not run in real time does not
-#   make up the cycles it missed). stop_recording sets RECORDING_SLIP_MS, the
+#   make up the cycles it missed). stop_recording fails, with the recorder's
+#   standard error, when the recording ended before it was stopped (a
+#   server gone) or could not be written; it sets RECORDING_SLIP_MS, the
 #   slip from the start to the end; recording_slipped_before T TIMELINE prints
 #   the slip in the second before the wall-clock time T. Needs
 #   TIMED_RECORDING, the e2e_timed_recording program (./e2e_timed_recording,
@@ -165,15 +167,6 @@ stop_sound_server() {
         forget_helper "$p"
     done
     sound_servers= sound_reader= sound_top= sound_watches=
-}
-
-# Drops $1 from $helpers (a process that has ended, whose number may come again).
-forget_helper() {
-    local p kept=
-    for p in $helpers; do
-        [ "$p" = "$1" ] || kept="$kept $p"
-    done
-    helpers=$kept
 }
 
 # ---- PulseAudio ----
@@ -429,7 +422,7 @@ start_recording() {
     local file=$1 monitor
     [ -z "$recorder" ] || fail "start_recording: a recording runs already"
     [ -x "$TIMED_RECORDING" ] || fail "start_recording: no e2e_timed_recording at $TIMED_RECORDING (set TIMED_RECORDING)"
-    recording_times=$file.times
+    recording_file=$file recording_times=$file.times
     # A recording of the name made before is not taken for this one's start.
     rm -f "$file" "$recording_times"
     monitor_command e2e_recording
@@ -441,16 +434,26 @@ start_recording() {
         fail "the recording's start could not be told from its reads: $(head -n 5 "$recording_times")"
 }
 
-# Sets RECORDING_SLIP_MS: how much later than RECORDING_STARTED has them the
-# sink took the samples at the recording's end (its timeline slipped: on
-# PipeWire a quantum now and then); tells it when more than 1 ms.
+# Fails when the recording ended before it was stopped (the recorder ended on
+# its own: the server went, or the recorder failed), with the recorder's
+# standard error, or when it could not be written. Sets RECORDING_SLIP_MS:
+# how much later than RECORDING_STARTED has them the sink took the samples
+# at the recording's end (its timeline slipped: on PipeWire a quantum now and
+# then); tells it when more than 1 ms.
 stop_recording() {
-    local end
+    local end status
     [ -n "$recorder" ] || return
     kill -TERM "$recorder" 2>/dev/null
     wait "$recorder" 2>/dev/null
+    status=$?
     forget_helper "$recorder"
     recorder=
+    case $status in
+    0) ;;
+    1) fail "the recording $recording_file ended before it was stopped: $(cat "$recording_file.log")" ;;
+    2) fail "the recording $recording_file could not be written: $(cat "$recording_file.log")" ;;
+    *) fail "the recorder of $recording_file ended with status $status: $(cat "$recording_file.log")" ;;
+    esac
     end=$(recording_started "$recording_times" "$SINK_RATE" last) || return
     RECORDING_SLIP_MS=$(awk -v a="$RECORDING_STARTED" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
     awk -v slip="$RECORDING_SLIP_MS" 'BEGIN { exit !(slip > 1 || slip < -1) }' &&

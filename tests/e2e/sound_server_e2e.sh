@@ -1,20 +1,23 @@
 #!/bin/bash
 # The sound tests' harness on its own, with no emulator: first the delay
 # program on a made-up recording, and the tone check on what it cannot judge
-# (it must exit 2 with its reason, which the scripts take as a failure); then a private server of KIND started in
-# MODE (sound_server.sh) plays a square tone of 1230.769 Hz (0 and -24576,
-# 64000 Hz mono, through pacat with a latency of $PLAYER_MS ms): the player
-# stopped for longer than it queues, its tone stops within the latency it
-# asked for and two of the sink's blocks, no sooner than a quarter of that
-# latency (that is the sound the server holds of the player, the queue the
-# gap rule judges its gaps by); recorded for 3 s, the tone keeps its pitch
+# (it must exit 2 with its reason, which the scripts take as a failure: a
+# probe's record that does not cover the stretch judged among them); then a
+# private server of KIND started in MODE (sound_server.sh) plays a square
+# tone of 1230.769 Hz (0 and -24576, 64000 Hz mono, through pacat with a
+# latency of $PLAYER_MS ms), recorded for 3 s: the tone keeps its pitch
 # within 0.1 % with every half-period whole and no gap but those the one rule
 # of fixtures/gap_rule.h excuses, after a hold-up of the host longer than the
 # player's queue (a hold-up probe watches every processor and the player's
-# waits for one meanwhile) or on PipeWire the server's missed cycles of the
-# player; the server restarted, a new player's tone is recorded again. On
-# PipeWire it prints the graph's quantum, the player's node.latency and the
-# errors pw-top counted for it.
+# waits for one, from a second before the recording until after it) or on
+# PipeWire the server's missed cycles of the player. The player's queue is
+# what the same recording shows of it at its end: the player stopped for
+# longer than it queues, its tone stops within the latency it asked for and
+# two of the sink's blocks, no sooner than a quarter of that latency (that is
+# the sound the server holds of the player). The server restarted, a new
+# player's tone is recorded again, judged by its own queue. On PipeWire it
+# prints the graph's quantum, the player's node.latency and the errors pw-top
+# counted for it.
 # Usage: sound_server_e2e.sh KIND MODE E2E_SQUARE_TONE E2E_TIMED_RECORDING E2E_SOUND_TONE_CHECK E2E_SOUND_OUTSIDE_DELAY
 #                            E2E_HOLDUP_PROBE
 # Exits 77 (skipped) when Xvfb, the X tools or the server's programs are not installed.
@@ -45,9 +48,10 @@ delay=$("$OUTSIDE_DELAY" "$work/made_up.raw" 48000 1000 1000.75) || fail "the ma
 awk -v d="$delay" 'BEGIN { exit !(d >= 249.5 && d <= 250) }' ||
     fail "the made-up recording's tone stops 250 ms after T, not $delay ms"
 for t in 1001.5 999.9 1003; do # silent at T, before the recording, after it
-    "$OUTSIDE_DELAY" "$work/made_up.raw" 48000 1000 "$t" >/dev/null 2>&1
+    judge_with "T = $t" "$work/no_delay" "$OUTSIDE_DELAY" "$work/made_up.raw" 48000 1000 "$t" >/dev/null
     status=$?
-    [ "$status" = 1 ] || fail "the made-up recording at T = $t: the delay program exited $status, not 1 (no delay)"
+    [ "$status" = 1 ] || fail "the made-up recording at T = $t: the delay program exited $status, not 1 (no delay)" \
+        "$([ "$status" = 3 ] && echo "; it could not judge: $(cat "$work/no_delay.err")")"
 done
 # A gap of 40 ms at T (the host's) is passed over: the tone stops 0.2 s after it.
 {
@@ -74,14 +78,26 @@ cannot_judge() {
 }
 "$SQUARE_TONE" 48000 "$FREQUENCY" 2 >"$work/whole.raw"
 printf x >"$work/one_byte.raw" # a recorder that ended mid-sample
-: >"$work/none_held.holdups"
+# A probe's records of a quiet host: one that watched the whole recording
+# (from 1000, 2 s long) and the second before it, one that watched nothing,
+# one that ended a second into the recording.
+echo "# watched 998.5 1003" >"$work/none_held.holdups"
+echo "1000.5 3.0 2" >"$work/no_span.holdups"
+printf '1000.5 3.0 2\n# watched 998.5 1001\n' >"$work/ended_early.holdups"
 cannot_judge "a recording of one byte" one_byte.raw "as 16-bit samples" --start 1000 --holdups "$work/none_held.holdups"
 cannot_judge "a pace log that is not there" whole.raw "cannot read the pace log" --start 1000 --pace "$work/none.pace"
 cannot_judge "an empty start of the recording" whole.raw "--start takes a number, not \"\"" --start "" --holdups "$work/none_held.holdups"
 cannot_judge "a probe's record that is not there" whole.raw "cannot read the host's hold-ups" --start 1000 \
     --holdups "$work/none.holdups"
+cannot_judge "a probe's record that tells no span" whole.raw "tells no span it watched" --start 1000 \
+    --holdups "$work/no_span.holdups"
+cannot_judge "a probe that ended early" whole.raw "covers only 998.500 to 1001.000" --start 1000 \
+    --holdups "$work/ended_early.holdups"
+judge_with "a probe that watched it all" "$work/judged.verdict" "$CHECK" "$work/whole.raw" 48000 "$FREQUENCY" 1 \
+    --start 1000 --holdups "$work/none_held.holdups" >/dev/null ||
+    fail "the tone check did not pass a whole tone that a probe watched: $(cat "$work/judged.verdict" "$work/judged.verdict.err")"
 echo "the tone check exits 2 with its reason on a recording of one byte, a missing pace log or probe's record," \
-    "and an empty start"
+    "an empty start, and a probe's record that tells no span or ended before the recording"
 
 # ---- The server ----
 start_sound_server "$KIND" "$MODE"
@@ -101,78 +117,90 @@ stop_player() {
     forget_helper "$player"
 }
 
-# Records $1 seconds of the tone into $work/$2.raw and checks it (fails unless
-# the check passed it, with the record around its faults), its gaps
-# judged by the host's hold-ups meanwhile and the player's queue as measured
-# below ($queued_ms), on PipeWire by the server's missed cycles of the player
-# too.
+# The probe of the host's hold-ups and the player's waits for a processor,
+# its record in $work/$1.holdups: from the second before the recording $1
+# starts (the gap rule looks that far back for a hold-up) to after it ends;
+# the record tells the span it watched, and the tone check judges nothing
+# outside it.
+start_recording_probe() {
+    start_holdup_probe "$work/$1.holdups" "$player"
+    wait_until 5 grep -qs '^# watched' "$work/$1.holdups" ||
+        fail "$1: the probe of the host's hold-ups watched nothing: $(cat "$work/$1.holdups.summary")"
+    sleep 1
+}
+
+# On PipeWire: the graph's quantum and the node.latency of the player, the
+# client $1; sets block_ms (on PulseAudio the null sink's block).
+sink_block() {
+    if [ "$KIND" = pipewire ]; then
+        graph_quantum
+        block_ms=$(awk -v q="$GRAPH_QUANTUM" -v rate="$SINK_RATE" 'BEGIN { printf "%.1f", q * 1000 / rate }')
+        node_latency "$1"
+        echo "pipewire: the graph's quantum $GRAPH_QUANTUM ($block_ms ms), the player's node.latency $NODE_LATENCY"
+    else
+        block_ms=$PULSEAUDIO_READ_MS
+    fi
+}
+
+# Records $2 seconds of the tone of the player, the client $3, into
+# $work/$1.raw, then the player stopped for longer than it queues: what the
+# server held of it plays on, then its tone stops. Fails unless that is
+# within the latency the player asked for and two of the sink's blocks, no
+# sooner than a quarter of that latency; that is its queue, by which the
+# check judges the recording's gaps, with the host's hold-ups meanwhile and on
+# PipeWire the server's missed cycles of the player. A check that fails shows
+# the record around its faults, and the recording, the probe's record and the
+# stop are kept.
 record_tone() {
-    local probe server=(--ahead-ms "$(server_ahead_ms "$block_ms")")
-    "$PROBE" "$(($1 + 1))" "$work/$2.holdups" "$player" >"$work/$2.probe" 2>&1 &
-    probe=$!
-    helpers="$helpers $probe"
-    start_recording "$work/$2.raw"
-    sleep "$1"
+    local name=$1 seconds=$2 client=$3 stopped_at delay status kept server
+    start_recording_probe "$name"
+    start_recording "$work/$name.raw"
+    sleep "$seconds"
+    sink_block "$client"
+    server=(--ahead-ms "$(server_ahead_ms "$block_ms")")
+    stopped_at=$(date +%s.%N)
+    kill -STOP "$player"
+    sleep "$STOP_SECONDS"
     stop_recording
-    wait "$probe" || fail "$2: the probe of the host's hold-ups could not measure: $(cat "$work/$2.probe")"
-    forget_helper "$probe"
-    echo "$2: $(cat "$work/$2.probe")"
+    kill -CONT "$player"
+    echo "$stopped_at $(date +%s.%N)" >"$work/$name.stops"
+    end_holdup_probe "$name"
+    delay=$("$OUTSIDE_DELAY" "$work/$name.raw" "$SINK_RATE" "$RECORDING_STARTED" "$stopped_at") ||
+        fail "$name: the stopped player: $delay"
+    echo "$name: the player, asking for $PLAYER_MS ms, stopped: its tone stopped $delay ms later"
+    # The server keeps the player's queue between a quarter of its latency
+    # (where it asks for more) and all of it; the sink holds a block more as it
+    # plays it, PipeWire's graph one more it has handed over ahead; 10 ms for
+    # the rest.
+    awk -v d="$delay" -v latency="$PLAYER_MS" -v block="$block_ms" \
+        'BEGIN { exit !(d >= latency / 4 && d <= latency + 2 * block + 10) }' ||
+        fail "$name: the tone stopped $delay ms after the player, not within the $PLAYER_MS ms it asked for and two" \
+            "of the sink's blocks of $block_ms ms"
     if [ "$KIND" = pipewire ]; then
         require_watch "$work/$player.errors"
+        echo "pipewire: pw-top counted $(tail -n 1 "$work/$player.errors" | cut -d' ' -f2) errors for the player" \
+            "(its stop of $STOP_SECONDS s included)"
         server+=(--server-misses "$work/$player.errors" --cycle-ms "$block_ms")
     fi
-    judge_with "$2" "$work/$2.verdict" "$CHECK" "$work/$2.raw" "$SINK_RATE" "$FREQUENCY" $(($1 - 1)) \
-        --start "$RECORDING_STARTED" --holdups "$work/$2.holdups" --queued-ms "$queued_ms" "${server[@]}"
+    judge_with "$name" "$work/$name.verdict" "$CHECK" "$work/$name.raw" "$SINK_RATE" "$FREQUENCY" $((seconds - 1)) \
+        --start "$RECORDING_STARTED" --holdups "$work/$name.holdups" --queued-ms "$delay" "${server[@]}"
     status=$?
     [ "$status" = 0 ] && return
-    [ "$status" = 1 ] || fail "$2: the tone check could not judge the recording: $(cat "$work/$2.verdict.err")"
-    show_faults_record "$work/$2.verdict" "$work/$2.holdups"
-    cp "$work/$2.raw" "e2e_sound_server_${KIND}_$MODE.raw"
-    cp "$work/$2.holdups" "e2e_sound_server_${KIND}_$MODE.holdups"
-    fail "$2: the tone did not play through (kept in e2e_sound_server_${KIND}_$MODE.raw, 16-bit mono, $SINK_RATE Hz;" \
-        "the probe's record beside it, .holdups)"
+    kept="e2e_sound_server_${KIND}_${MODE}_$name"
+    cp "$work/$name.raw" "$kept.raw"
+    cp "$work/$name.holdups" "$kept.holdups"
+    cp "$work/$name.stops" "$kept.stops"
+    [ "$status" = 1 ] || fail "$name: the tone check could not judge the recording (kept in $kept.raw, .holdups and" \
+        ".stops): $(cat "$work/$name.verdict.err")"
+    show_faults_record "$work/$name.verdict" "$work/$name.holdups" "$work/$name.stops"
+    fail "$name: the tone did not play through (kept in $kept.raw, 16-bit mono, $SINK_RATE Hz; the probe's record" \
+        "and the player's stop beside it, $kept.holdups and .stops)"
 }
 
 play "$PLAYER_MS" e2e_player
 [ "$KIND" = pipewire ] && watch_node_errors e2e_player "$work/$player.errors"
-sleep 0.5
-
-# The player stopped: what the server held plays on, then the tone stops.
-start_recording "$work/stop.raw"
-sleep 1
-if [ "$KIND" = pipewire ]; then
-    graph_quantum
-    quantum=$GRAPH_QUANTUM
-    block_ms=$(awk -v q="$quantum" -v rate="$SINK_RATE" 'BEGIN { printf "%.1f", q * 1000 / rate }')
-    node_latency e2e_player
-    echo "pipewire: the graph's quantum $quantum ($block_ms ms), the player's node.latency $NODE_LATENCY"
-else
-    block_ms=$PULSEAUDIO_READ_MS
-fi
-stopped_at=$(date +%s.%N)
-kill -STOP "$player"
-sleep "$STOP_SECONDS"
-kill -CONT "$player"
-sleep 0.5
-stop_recording
-delay=$("$OUTSIDE_DELAY" "$work/stop.raw" "$SINK_RATE" "$RECORDING_STARTED" "$stopped_at") ||
-    fail "the stopped player: $delay"
-echo "the player, asking for $PLAYER_MS ms, stopped: its tone stopped $delay ms later"
-# The server keeps the player's queue between a quarter of its latency (where
-# it asks for more) and all of it; the sink holds a block more as it plays it,
-# PipeWire's graph one more it has handed over ahead; 10 ms for the rest.
-awk -v d="$delay" -v latency="$PLAYER_MS" -v block="$block_ms" \
-    'BEGIN { exit !(d >= latency / 4 && d <= latency + 2 * block + 10) }' ||
-    fail "the tone stopped $delay ms after the player, not within the $PLAYER_MS ms it asked for and two of the sink's blocks of $block_ms ms"
-queued_ms=$delay
-
-if [ "$KIND" = pipewire ]; then
-    sleep 0.3
-    require_watch "$work/$player.errors"
-    echo "pipewire: pw-top counted $(tail -n 1 "$work/$player.errors" | cut -d' ' -f2) errors for the player (its stop of $STOP_SECONDS s included)"
-fi
-sleep 1
-record_tone 3 tone
+sleep 1.5
+record_tone tone 3 e2e_player
 
 # ---- The server restarted: a new player's tone is recorded ----
 restart_at=$(date +%s.%N)
@@ -181,6 +209,5 @@ echo "the server restarted: it answered $(awk -v a="$restart_at" -v b="$SERVER_B
 stop_player
 play "$PLAYER_MS" e2e_player_again
 [ "$KIND" = pipewire ] && watch_node_errors e2e_player_again "$work/$player.errors"
-sleep 0.5
-record_tone 2 again
+record_tone again 2 e2e_player_again
 echo "PASS"

@@ -36,8 +36,11 @@
 //
 // Exits 0 when the tone passes; 1 when it does not, with a line "faults at"
 // and the wall-clock times of the first faults (where the test shows the
-// record of the program and the host); 2 on bad arguments, or a recording,
-// pace log, hold-ups, stops or missed cycles named that cannot be read.
+// record of the program and the host); 2 on bad arguments, a recording, pace
+// log, hold-ups, stops or missed cycles named that cannot be read, or a
+// probe's record whose span (its line "# watched FROM THROUGH") does not
+// cover the hold-ups that judge the gaps: a probe that ended early, or began
+// late, saw nothing there, which is no quiet host.
 // Usage: e2e_sound_tone_check RECORDING.raw RATE FREQUENCY_HZ SECONDS [--OPTION VALUE]...
 //        e2e_sound_tone_check --runs-dry PACE_LOG [--OPTION VALUE]...
 #include "fixtures/gap_rule.h"
@@ -133,6 +136,22 @@ std::optional<std::vector<Span>> JoinedHoldUps(const char* holdUpsPath, const ch
     return joined;
 }
 
+// The span the probe's record at `path` is whole for, from its last line
+// "# watched FROM THROUGH"; nothing, told, when it cannot be read or tells none.
+std::optional<Span> WatchedSpan(const char* path) {
+    std::ifstream in(path);
+    std::optional<Span> span;
+    std::string line;
+    while (std::getline(in, line)) {
+        double from = 0, through = 0;
+        char end = 0;
+        if (std::sscanf(line.c_str(), "# watched %lf %lf %c", &from, &through, &end) == 2)
+            span = {from, through};
+    }
+    if (!span) std::fprintf(stderr, "the probe's record %s tells no span it watched\n", path);
+    return span;
+}
+
 // The options, by name without the dashes; false when one is not known or
 // has no value.
 bool ReadOptions(int from, int argc, char** argv, std::map<std::string, const char*>& options) {
@@ -154,6 +173,26 @@ struct Causes {
     fixtures::gap_rule::Causes Rule;
     std::vector<fixtures::gap_rule::Count> ServerMisses;
     double CycleMs = 0;
+    // The span the probe watched (without a probe's record, no hold-up is
+    // known of anywhere).
+    std::optional<Span> Watched;
+    const char* WatchedBy = nullptr;
+
+    // Whether the hold-ups the probe watched can judge the gaps from `from`
+    // to `to` of a sound that began at `sounded` (nothing held before it broke
+    // what the recording holds); told on stderr when they cannot.
+    bool CanJudge(double from, double to, double sounded = 0) const {
+        if (!WatchedBy) return true;
+        Span needed = fixtures::gap_rule::JudgedBy(from, to);
+        needed.From = std::max(needed.From, sounded);
+        if (needed.From >= Watched->From && needed.To <= Watched->To) return true;
+        std::fprintf(
+            stderr,
+            "the gaps from %.3f to %.3f are judged by the hold-ups from %.3f to %.3f, but the probe's "
+            "record %s covers only %.3f to %.3f\n",
+            from, to, needed.From, needed.To, WatchedBy, Watched->From, Watched->To);
+        return false;
+    }
 };
 std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
     Causes causes;
@@ -175,6 +214,11 @@ std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
     const std::optional<std::vector<Span>> held = JoinedHoldUps(options["holdups"], options["stops"]);
     const auto misses = ReadRows(options["server-misses"], 2, "the server's missed cycles");
     if (!held || !misses) return std::nullopt;
+    if (options["holdups"]) {
+        causes.WatchedBy = options["holdups"];
+        causes.Watched = WatchedSpan(options["holdups"]);
+        if (!causes.Watched) return std::nullopt;
+    }
     causes.Rule.HoldUps = fixtures::gap_rule::HeldByTheHost(*held, causes.Rule.Pace.HoldUps);
     for (const auto& row : *misses)
         causes.ServerMisses.push_back({row[0], row[1]});
@@ -207,8 +251,10 @@ void PrintFaults(std::vector<double> at) {
 // The runs dry the pace log tells of: each must follow a hold-up of the host
 // longer than the queue, or the server's missed cycles.
 int JudgeRunsDry(const Causes& causes) {
+    const std::vector<fixtures::PaceRecord::RunDry>& runsDry = causes.Rule.Pace.RunsDry;
+    if (!runsDry.empty() && !causes.CanJudge(runsDry.front().At, runsDry.back().At)) return 2;
     std::vector<double> faults;
-    for (const fixtures::PaceRecord::RunDry& r : causes.Rule.Pace.RunsDry) {
+    for (const fixtures::PaceRecord::RunDry& r : runsDry) {
         const fixtures::gap_rule::Verdict verdict = fixtures::gap_rule::Judge(r.At, 0, causes.Rule);
         const double missed = fixtures::gap_rule::MissedAround(r.At, causes.ServerMisses);
         if (verdict.Cause) {
@@ -223,8 +269,7 @@ int JudgeRunsDry(const Causes& causes) {
             faults.push_back(r.At);
         }
     }
-    std::printf("%zu runs dry, %zu of them the program's own\n", causes.Rule.Pace.RunsDry.size(),
-                faults.size());
+    std::printf("%zu runs dry, %zu of them the program's own\n", runsDry.size(), faults.size());
     PrintFaults(faults);
     return faults.empty() ? 0 : 1;
 }
@@ -299,6 +344,7 @@ int main(int argc, char** argv) {
     }
     const double begin = first + margin, end = last - margin;
     const double soundedAt = *start + first / rate;
+    if (!causes->CanJudge(*start + begin / rate, *start + end / rate, soundedAt)) return 2;
     const double seconds = (end - begin) / rate;
 
     const double halfPeriod = rate / (2 * frequency);

@@ -4,9 +4,10 @@
 // seconds) and the bytes read so far. The times tell when the sound server
 // handed the samples over, from which a script reckons the wall-clock time
 // of the first sample. SIGTERM or SIGINT is passed on to the recorder, and
-// what it wrote until it ended is kept. Exits 0 when the recorder ended with
-// 0 or by the signal passed on, 1 when it ended otherwise (a server gone),
-// 2 on bad arguments or when RAW or TIMES cannot be written.
+// what it wrote until it ended is kept. Exits 0 when the recorder was stopped
+// so; 1 when it ended on its own before (a server gone: the recording is cut
+// short), told on stderr with how it ended; 2 on bad arguments or when RAW
+// or TIMES cannot be written.
 // Usage: e2e_timed_recording RAW TIMES RECORDER [ARGUMENT...]
 #include <fcntl.h>
 #include <sys/types.h>
@@ -83,12 +84,16 @@ int main(int argc, char** argv) {
     close(pipeEnds[1]);
 
     static char buffer[1 << 16];
+    bool endedOnItsOwn = false;
     unsigned long long total = 0;
     bool written = true;
     for (;;) {
         const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got <= 0) {
+            endedOnItsOwn = !stopped;
+            break;
+        }
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         total += static_cast<unsigned long long>(got);
@@ -104,5 +109,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot write the recording\n", argv[0]);
         return 2;
     }
-    return stopped || (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? 0 : 1;
+    if (!endedOnItsOwn) return 0;
+    if (WIFSIGNALED(status))
+        std::fprintf(stderr, "%s: the recorder %s ended before it was stopped, killed by SIG%s\n", argv[0],
+                     argv[3], sigabbrev_np(WTERMSIG(status)));
+    else
+        std::fprintf(stderr, "%s: the recorder %s ended before it was stopped, with status %d\n", argv[0],
+                     argv[3], WEXITSTATUS(status));
+    return 1;
 }

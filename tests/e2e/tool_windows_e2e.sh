@@ -216,4 +216,5 @@ press "$DEBUG_BUTTON"
 wait_until 10 above "$debugger" "$floppy" || { shot; fail "Show Debugger left the debugger behind the floppy window"; }
 wait_until 10 active "$debugger" || fail "Show Debugger did not give the debugger the focus"
 echo "Show Debugger: an open debugger came to the front with the focus"
+end_program
 echo "PASS"

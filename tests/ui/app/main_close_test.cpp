@@ -2,13 +2,15 @@
 // the close box, the window manager, SIGTERM, SIGINT, SIGHUP and SIGQUIT) deletes the machine,
 // so that a disc image written to is saved; and the real program, run from a
 // folder of its own, ends with status 1 when its ROM images are missing and
-// saves its settings when it is ended by a signal.
+// saves its settings when it is ended by a signal, each with no sanitizer's
+// report (a sanitizer ends a program with 1 too).
 #include "fixtures/fixture_roms.h"
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/app_exit.h"
 #include "fixtures/dsk_builder.h"
 #include "fixtures/qt_child_process.h"
+#include "fixtures/sanitizer_report.h"
 #include "fixtures/temp_dir.h"
 #include "gfx/gfx_test_support.h" // starts the graphics library for the machine
 #include "machine/qj47r.h"
@@ -94,7 +96,8 @@ class Program {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(Folder.Path.string()));
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        env.insert("ASAN_OPTIONS",
+                   QString::fromStdString(fixtures::AddressSanitizerOptionsWith("detect_leaks=0")));
         Process.setProcessEnvironment(env);
         Process.setProcessChannelMode(QProcess::MergedChannels);
         fixtures::EndWithTestProgram(Process);
@@ -111,7 +114,8 @@ class Program {
         }
         return Output.contains(text);
     }
-    // Sends the signal and waits for the end: the exit status, or -1.
+    // Sends the signal and waits for the end: the exit status, or -1. A
+    // sanitizer's report in the output fails the case, whatever the status.
     int End(int signal) {
         kill(pid_t(Process.processId()), signal);
         if (!Process.waitForFinished(30000)) {
@@ -120,6 +124,7 @@ class Program {
             return -1;
         }
         Output += QString::fromLocal8Bit(Process.readAll());
+        EXPECT_EQ(fixtures::SanitizerReport(Output.toStdString()), "") << Output.toStdString();
         return Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
     }
 
