@@ -3,33 +3,55 @@ include_guard(GLOBAL)
 
 # qj_add_test(NAME name LABEL label SOURCES ... LIBS ... [ENV var=value ...]
 #             [PROPERTIES property value ...])
-# One GoogleTest executable whose cases CTest runs one by one under a label,
-# each within QJ_TEST_TIMEOUT seconds unless PROPERTIES set another TIMEOUT,
-# with further test properties (RUN_SERIAL TRUE) where given. Its main
-# (tests/support) runs it in user folders of its own, however it is started;
-# the program is listed in test_programs.txt of the build folder, whose every
-# program tests/run_whole.sh runs whole (and, with RUN_SERIAL, in
-# test_programs_alone.txt as well: run whole alone, as CTest runs its cases).
-set(QJ_TEST_TIMEOUT 120)
+# One GoogleTest executable whose cases CTest runs one by one under a label
+# (qj_discover_tests). Its main (tests/support) runs it in user folders of its
+# own, however it is started; the program is listed in test_programs.txt of
+# the build folder, whose every program tests/run_whole.sh runs whole (and,
+# with RUN_SERIAL, in test_programs_alone.txt as well: run whole alone, as
+# CTest runs its cases).
 function(qj_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;ENV;PROPERTIES" ${ARGN})
-  find_package(GTest REQUIRED)
-  include(GoogleTest)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_main)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  set(props LABELS ${T_LABEL} TIMEOUT ${QJ_TEST_TIMEOUT})
-  if(T_ENV)
-    list(APPEND props ENVIRONMENT "${T_ENV}")
-  endif()
-  list(APPEND props ${T_PROPERTIES})
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ${props})
+  qj_discover_tests(TARGET ${T_NAME} LABEL ${T_LABEL} ENV ${T_ENV} PROPERTIES ${T_PROPERTIES})
   set_property(GLOBAL APPEND PROPERTY QJ_TEST_PROGRAMS "$<TARGET_FILE:${T_NAME}>")
   if(RUN_SERIAL IN_LIST T_PROPERTIES)
     set_property(GLOBAL APPEND PROPERTY QJ_ALONE_TEST_PROGRAMS "$<TARGET_FILE:${T_NAME}>")
   endif()
+endfunction()
+
+# qj_discover_tests(TARGET test_executable LABEL label [ENV var=value ...]
+#                   [PROPERTIES property value ...])
+# The cases of a GoogleTest executable, which CTest runs one by one under a
+# label, each within QJ_TEST_TIMEOUT seconds unless PROPERTIES set another
+# TIMEOUT, with these environment settings and further test properties
+# (RUN_SERIAL TRUE) where given. A case is skipped by its exit status alone:
+# told by QJ_TEST_SKIP_STATUS, the program ends with that status when its
+# cases skipped and none passed or failed, so that a failure at its exit (a
+# leak the sanitizer found) still fails it (ctest_skip_by_status.cmake).
+set(QJ_TEST_TIMEOUT 120)
+set(QJ_TEST_SKIP_STATUS 77)
+set(QJ_CTEST_SKIP_BY_STATUS ${CMAKE_CURRENT_LIST_DIR}/ctest_skip_by_status.cmake)
+function(qj_discover_tests)
+  cmake_parse_arguments(T "" "TARGET;LABEL" "ENV;PROPERTIES" ${ARGN})
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  set(props LABELS ${T_LABEL} TIMEOUT ${QJ_TEST_TIMEOUT} SKIP_RETURN_CODE ${QJ_TEST_SKIP_STATUS}
+    ENVIRONMENT QJ_TEST_SKIP_STATUS=${QJ_TEST_SKIP_STATUS})
+  # One ENVIRONMENT pair a setting: CTest adds each to the case's environment.
+  foreach(setting IN LISTS T_ENV)
+    list(APPEND props ENVIRONMENT ${setting})
+  endforeach()
+  list(APPEND props ${T_PROPERTIES})
+  # Ahead of the folder's first discovered cases.
+  get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  if(NOT QJ_CTEST_SKIP_BY_STATUS IN_LIST includes)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${QJ_CTEST_SKIP_BY_STATUS})
+  endif()
+  gtest_discover_tests(${T_TARGET} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ${props})
 endfunction()
 
 # qj_add_window_tests(PREFIX prefix LABEL label LIBS ...)

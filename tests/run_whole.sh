@@ -61,7 +61,7 @@ run_one() {
     name=$(basename "$program")
     log="$work/$name.log"
     env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME -u XDG_DATA_HOME \
-        HOME="$home" TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen \
+        -u QJ_TEST_SKIP_STATUS HOME="$home" TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen \
         timeout --kill-after=10 "$limit" "$program" --gtest_shuffle >"$log" 2>&1
     status=$?
     # GoogleTest's summary: "[  PASSED  ] 3 tests." and "[  SKIPPED ] 1 test, listed below:".

@@ -153,7 +153,7 @@ TEST(DiscSaveFaults, AFileSizeLimitActsAsAFullDisc) {
         d.UnloadImage(1);
         return 0;
     });
-    ASSERT_GE(result, 0) << "cannot limit the file size here";
+    ASSERT_NE(result, fixtures::ChildLeftOut) << fixtures::WhyLeftOut(result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Slurp(path), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);

@@ -438,7 +438,7 @@ TEST(WriteFileAtomic, ShortWritesGoOnAndAFullDiscKeepsTheOldFile) {
         const std::string m = MessageOf([&] { WriteFileAtomic(name, data.data(), data.size()); });
         return m == "Cannot create file " + name + ": File too large" ? 0 : 1;
     });
-    ASSERT_GE(result, 0) << "cannot limit the file size here";
+    ASSERT_NE(result, fixtures::ChildLeftOut) << fixtures::WhyLeftOut(result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Slurp(name), old);
     EXPECT_EQ(FolderEntries(dir.Path), (std::vector<std::string>{"disc.dsk"}));

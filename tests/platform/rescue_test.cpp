@@ -186,7 +186,7 @@ TEST_F(RescuePlaces, ARescueFolderOnAFullDiscGivesWayToo) {
                    ? 0
                    : 1;
     });
-    ASSERT_GE(result, 0) << "cannot limit the file size here";
+    ASSERT_NE(result, fixtures::ChildLeftOut) << fixtures::WhyLeftOut(result);
     EXPECT_EQ(result, 0);
     // Nothing half-written is left in any place.
     EXPECT_EQ(std::distance(fs::directory_iterator(RescueFolder()), fs::directory_iterator()), 0);

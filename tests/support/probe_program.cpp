@@ -1,10 +1,11 @@
 // A test program that the tests of test programs start (test_program_test.cpp,
-// run_whole_test.sh). QJ_PROBE tells what its two cases do: "wait": one
-// starts two children (one forked, one through QProcess), each `sleep 30`, and
-// waits 30 s for an end; "fail": one fails; "skip": both skip; else one passes
-// and one skips. With QJ_PROBE_REPORT it writes into that file, once it is
-// ready (at the start, or with its children started), "sandbox PATH" and a
-// line "child PID" for each child.
+// run_whole_test.sh, ctest_verdict_test.sh). QJ_PROBE tells what its two cases
+// do: "wait": one starts two children (one forked, one through QProcess), each
+// `sleep 30`, and waits 30 s for an end; "fail": one fails; "skip": both skip;
+// "leak": both skip, one after it leaked a block (which the leak checker finds
+// at the exit); else one passes and one skips. With QJ_PROBE_REPORT it writes
+// into that file, once it is ready (at the start, or with its children
+// started), "sandbox PATH" and a line "child PID" for each child.
 #include "fixtures/qt_app_environment.h"
 #include "fixtures/qt_child_process.h"
 #include "support/processes.h"
@@ -53,6 +54,11 @@ class ProbeEnvironment : public testing_qt::AppEnvironment<QCoreApplication> {
 } // namespace
 
 TEST(Probe, PassesUnlessAskedOtherwise) {
+    if (Mode() == "leak") {
+        char* volatile leaked = new char[64];
+        leaked[0] = 1;
+        GTEST_SKIP() << "asked to skip after a leak";
+    }
     if (Mode() == "skip") GTEST_SKIP() << "asked to skip";
     EXPECT_NE(Mode(), "fail") << "asked to fail";
 }
