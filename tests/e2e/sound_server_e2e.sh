@@ -50,8 +50,11 @@ awk -v d="$delay" 'BEGIN { exit !(d >= 249.5 && d <= 250) }' ||
 for t in 1001.5 999.9 1003; do # silent at T, before the recording, after it
     judge_with "T = $t" "$work/no_delay" "$OUTSIDE_DELAY" "$work/made_up.raw" 48000 1000 "$t" >/dev/null
     status=$?
-    [ "$status" = 1 ] || fail "the made-up recording at T = $t: the delay program exited $status, not 1 (no delay)" \
-        "$([ "$status" = 3 ] && echo "; it could not judge: $(cat "$work/no_delay.err")")"
+    case $status in
+    1) ;;
+    3) fail "the made-up recording at T = $t: the delay program could not judge: $(cat "$work/no_delay.err")" ;;
+    *) fail "the made-up recording at T = $t: the delay program exited $status, not 1 (no delay)" ;;
+    esac
 done
 # A gap of 40 ms at T (the host's) is passed over: the tone stops 0.2 s after it.
 {
