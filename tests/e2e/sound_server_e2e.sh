@@ -152,10 +152,14 @@ sink_block() {
 # sooner than a quarter of that latency; that is its queue, by which the
 # check judges the recording's gaps, with the host's hold-ups meanwhile and on
 # PipeWire the server's missed cycles of the player. A check that fails shows
-# the record around its faults, and the recording, the probe's record and the
-# stop are kept.
+# the record around its faults, and the failure keeps the recording, the
+# probe's record and the stop, as e2e_sound_server_KIND_MODE_$1.raw, .holdups
+# and .stops.
 record_tone() {
-    local name=$1 seconds=$2 client=$3 stopped_at delay status kept server
+    local name=$1 seconds=$2 client=$3 stopped_at delay status server
+    forget_kept
+    keep_on_failure "$work/$name.raw" "${MODE}_$name.raw" "$work/$name.holdups" "${MODE}_$name.holdups" \
+        "$work/$name.stops" "${MODE}_$name.stops"
     start_recording_probe "$name"
     start_recording "$work/$name.raw"
     sleep "$seconds"
@@ -189,15 +193,9 @@ record_tone() {
         --start "$RECORDING_STARTED" --holdups "$work/$name.holdups" --queued-ms "$delay" "${server[@]}"
     status=$?
     [ "$status" = 0 ] && return
-    kept="e2e_sound_server_${KIND}_${MODE}_$name"
-    cp "$work/$name.raw" "$kept.raw"
-    cp "$work/$name.holdups" "$kept.holdups"
-    cp "$work/$name.stops" "$kept.stops"
-    [ "$status" = 1 ] || fail "$name: the tone check could not judge the recording (kept in $kept.raw, .holdups and" \
-        ".stops): $(cat "$work/$name.verdict.err")"
+    [ "$status" = 1 ] || fail "$name: the tone check could not judge the recording: $(cat "$work/$name.verdict.err")"
     show_faults_record "$work/$name.verdict" "$work/$name.holdups" "$work/$name.stops"
-    fail "$name: the tone did not play through (kept in $kept.raw, 16-bit mono, $SINK_RATE Hz; the probe's record" \
-        "and the player's stop beside it, $kept.holdups and .stops)"
+    fail "$name: the tone did not play through (the recording is 16-bit mono, $SINK_RATE Hz)"
 }
 
 play "$PLAYER_MS" e2e_player
