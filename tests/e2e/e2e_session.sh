@@ -249,6 +249,9 @@ expect_end() {
     [ "$status" = "$expected" ] || fail "$what: the program ended with status $status, not $expected"
 }
 
+# Status 0 once the program under test has ended (or was never started).
+program_ended() { ! kill -0 "$pid" 2>/dev/null; }
+
 # Ends the program under test with SIGTERM, as a desktop's logout does, and
 # fails unless it was running and ends with status 0 (or $1) and no
 # sanitizer's report.

@@ -2,7 +2,8 @@
 # folbrin end to end: start the real program on a virtual X display, load a
 # disc image through its window, open a sector dump and check a screenshot;
 # then try to load a FIFO: a box says why not, and the window shows the image
-# as before (its label, its tree, its dump).
+# as before (its label, its tree, its dump); close it, as its close button
+# does, and find it ended with status 0.
 # Usage: folbrin_e2e.sh path/to/folbrin path/to/e2e_make_dsk
 # Exits 77 (skipped) when Xvfb or the X tools are not installed.
 set -u
@@ -105,5 +106,16 @@ shot
 [ "$(region $((X + 30)) $((Y + 30)) 200 100)" = "$dump_before" ] || fail "the dump changed when the FIFO was refused"
 echo "a FIFO refused: the label, the tree and the dump stay"
 
+# Closing the main window, as its close button does, ends folbrin with the
+# dump window still open: status 0 and no sanitizer's report.
 kill -0 "$pid" 2>/dev/null || fail "folbrin ended during the test"
+start_window_manager
+xdotool windowactivate --sync "$main" 2>/dev/null
+xdotool key alt+F4
+wait_until 10 program_ended || fail "closing the main window did not end folbrin"
+wait "$pid"
+status=$?
+pid=
+expect_end "closing the main window" "$status" 0
+echo "closed: folbrin ended with status 0"
 echo "PASS"

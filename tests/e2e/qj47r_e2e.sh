@@ -100,8 +100,7 @@ echo "load: the program's line after $(since "$loaded") s"
 # 7. File > Exit ends the program at once, saving the disc and the settings.
 file_menu "$EXIT_ITEM"
 closed=$(date +%s.%N)
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_until 10 ended || fail "File > Exit did not end the program"
+wait_until 10 program_ended || fail "File > Exit did not end the program"
 took=$(since "$closed")
 wait "$pid"
 status=$?

@@ -61,8 +61,7 @@ cmp -s "$work/lost.dsk" "$work/original/lost.dsk" || fail "the image was saved b
 lost=$(since "$written")
 awk -v t="$lost" 'BEGIN { exit !(t < 2.5) }' || fail "the display went only $lost s after the write"
 xdotool windowkill "$main"
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_until 20 ended || fail "the program did not end when its display went"
+wait_until 20 program_ended || fail "the program did not end when its display went"
 wait "$pid" 2>/dev/null
 status=$?
 pid=
