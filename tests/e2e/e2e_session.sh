@@ -252,20 +252,31 @@ expect_end() {
 # Status 0 once the program under test has ended (or was never started).
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 
+# Fails unless the program under test is still running, saying how it ended
+# if it did: $1 names what it should have lasted until.
+expect_running() {
+    program_ended || return 0
+    wait "$pid" 2>/dev/null
+    fail "the program had ended before $1, with status $?"
+}
+
+# Waits for the program under test, which has ended or is ending, and judges
+# its end as expect_end does: $1 names the end, $2 is the status expected.
+judge_end() {
+    local status
+    wait "$pid" 2>/dev/null
+    status=$?
+    pid=
+    expect_end "$1" "$status" "$2"
+}
+
 # Ends the program under test with SIGTERM, as a desktop's logout does, and
 # fails unless it was running and ends with status 0 (or $1) and no
 # sanitizer's report.
 end_program() {
-    local status
-    kill -0 "$pid" 2>/dev/null || {
-        wait "$pid"
-        fail "the program had ended before the test ended it, with status $?"
-    }
+    expect_running "the test ended it"
     kill -TERM "$pid"
-    wait "$pid"
-    status=$?
-    pid=
-    expect_end "ended by SIGTERM" "$status" "${1:-0}"
+    judge_end "ended by SIGTERM" "${1:-0}"
 }
 
 # Prints the id of the visible window with exactly the caption $1, waiting up

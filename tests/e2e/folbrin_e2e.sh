@@ -108,14 +108,11 @@ echo "a FIFO refused: the label, the tree and the dump stay"
 
 # Closing the main window, as its close button does, ends folbrin with the
 # dump window still open: status 0 and no sanitizer's report.
-kill -0 "$pid" 2>/dev/null || fail "folbrin ended during the test"
+expect_running "the test closed it"
 start_window_manager
 xdotool windowactivate --sync "$main" 2>/dev/null
 xdotool key alt+F4
 wait_until 10 program_ended || fail "closing the main window did not end folbrin"
-wait "$pid"
-status=$?
-pid=
-expect_end "closing the main window" "$status" 0
+judge_end "closing the main window" 0
 echo "closed: folbrin ended with status 0"
 echo "PASS"

@@ -102,10 +102,7 @@ file_menu "$EXIT_ITEM"
 closed=$(date +%s.%N)
 wait_until 10 program_ended || fail "File > Exit did not end the program"
 took=$(since "$closed")
-wait "$pid"
-status=$?
-pid=
-expect_end "File > Exit" "$status" 0
+judge_end "File > Exit" 0
 echo "exit: status 0 after $took s"
 awk -v t="$took" 'BEGIN { exit !(t < 3) }' || fail "the program took $took s to end"
 grep -q '^RamExpansion=TRUE' "$XDG_CONFIG_HOME/qj47r.ini" || fail "no settings saved"

@@ -27,7 +27,7 @@ source "$(dirname "$0")/qj47r_session.sh"
 # folder, has the program write the disc and ends the emulator with SIGTERM:
 # sets rescued to the copy its stderr names.
 write_and_terminate() {
-    local folder status
+    local folder
     folder=$(dirname "$1")
     cp "$1" "$work/original.dsk"
     start_emulator
@@ -37,11 +37,8 @@ write_and_terminate() {
     hold_key a
     wait_text 20 "DONE" 0 5 80 || fail "the program did not write the disc: $(cat "$work/cell.txt")"
     kill -TERM "$pid"
-    wait "$pid"
-    status=$?
+    judge_end "ended by SIGTERM with an image it could not save" 1
     local log=$work/$E2E_NAME.log
-    pid=
-    expect_end "ended by SIGTERM with an image it could not save" "$status" 1
     rescued=$(sed -n "s/.*the machine's copy is in \(.*\)$/\1/p" "$log")
     [ -n "$rescued" ] && [ -f "$rescued" ] || fail "no rescued copy named on stderr: $(cat "$log")"
     expect_sector_copy "$rescued" "$work/original.dsk"

@@ -40,16 +40,9 @@ write_disc() {
 # the kill is what ended it (wait tells 128 + 9).
 write_disc "$work/killed.dsk"
 sleep 3.5
-kill -0 "$pid" 2>/dev/null || {
-    wait "$pid"
-    fail "the emulator had ended before kill -9, with status $?"
-}
+expect_running "kill -9"
 kill -9 "$pid"
-wait "$pid" 2>/dev/null
-status=$?
-pid=
-[ "$status" = 137 ] || fail "kill -9 did not end the emulator: it ended with status $status"
-sanitizer_report "$work/$E2E_NAME.log" && fail "the emulator's output holds a sanitizer's report"
+judge_end "kill -9" 137
 expect_sector_copy "$work/killed.dsk" "$work/original/killed.dsk"
 echo "kill -9: the write was in the file $(since "$written") s after it was made"
 
@@ -62,12 +55,9 @@ lost=$(since "$written")
 awk -v t="$lost" 'BEGIN { exit !(t < 2.5) }' || fail "the display went only $lost s after the write"
 xdotool windowkill "$main"
 wait_until 20 program_ended || fail "the program did not end when its display went"
-wait "$pid" 2>/dev/null
-status=$?
-pid=
-echo "display lost $lost s after the write: the program ended with status $status"
 # Qt ends a program whose X connection broke with status 1.
-expect_end "the display lost" "$status" 1
+judge_end "the display lost" 1
+echo "display lost $lost s after the write: the program ended with status 1"
 expect_sector_copy "$work/lost.dsk" "$work/original/lost.dsk"
 [ -z "$(ls -A "$XDG_STATE_HOME/qj47r/rescued" 2>/dev/null)" ] || fail "an image was rescued though its file could be written"
 echo "PASS"
