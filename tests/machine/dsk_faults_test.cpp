@@ -117,7 +117,7 @@ TEST(DiscSaveFaults, EachFaultNamesItsCauseKeepsTheWritesAndTheFile) {
 
 TEST(DiscSaveFaults, AFullDiscKeepsTheFileAndASaveElsewhereWorks) {
     fixtures::SmallDisk disk(64 * 1024);
-    if (!disk.Mounted) GTEST_SKIP() << disk.WhyNotMounted;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNotMounted;
     fixtures::TempDir elsewhere;
     const std::string path = disk.File("disc.dsk");
     Larger.Save(path);

@@ -116,7 +116,7 @@ TEST(WriteFileAtomic, NamesTheCauseAndLeavesNoTemporaryFile) {
 
 TEST(WriteFileAtomic, AFullDiscKeepsTheOldFileAndNamesTheCause) {
     fixtures::SmallDisk disk(64 * 1024);
-    if (!disk.Mounted) GTEST_SKIP() << disk.WhyNotMounted;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNotMounted;
     const std::string name = disk.File("disc.dsk");
     const std::string old(40 * 1024, 'o');
     Spit(name, old);

@@ -269,7 +269,7 @@ TEST_F(DiscExit, ASignalDuringTheQuestionEndsWithoutAnAnswer) {
 
 TEST_F(DiscExit, AFullDiscIsNamedAndASaveElsewhereKeepsTheWrites) {
     fixtures::SmallDisk disk(64 * 1024);
-    if (!disk.Mounted) GTEST_SKIP() << disk.WhyNotMounted;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNotMounted;
     Disc = disk.File("big.dsk");
     fixtures::DskBuilder().Uniform(10, 1, 16, 1).Save(Disc);
     Original = SlurpBytes(Disc);
