@@ -11,6 +11,7 @@
 // written as they are seen (within 0.1 s, by a thread that does not watch,
 // so that a slow write is never taken for a hold-up), each processor's in
 // the order of their starts, so that OUT may be read while the probe runs.
+// The first line, "# watching N processors", tells how many it watches.
 // With each write a line "# watched FROM THROUGH" tells the span the record
 // is whole for: from when every watch had begun to the last moment every
 // watch had seen (a hold-up still going on then is not in it yet). A reader
@@ -200,6 +201,10 @@ int main(int argc, char** argv) {
     std::vector<int> cpus;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    if (std::fprintf(out, "# watching %zu processors\n", cpus.size()) < 0 || std::fflush(out) != 0) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
+        return 2;
+    }
     Seen seen;
     Watched watched(cpus.size() + (argc == 4 ? 1 : 0));
     std::atomic<int> unwatched{0};

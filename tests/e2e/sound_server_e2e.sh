@@ -2,7 +2,8 @@
 # The sound tests' harness on its own, with no emulator: first the delay
 # program on a made-up recording, and the tone check on what it cannot judge
 # (it must exit 2 with its reason, which the scripts take as a failure: a
-# probe's record that does not cover the stretch judged among them); then a
+# probe's record that does not cover the stretch judged among them), and the
+# run-dry check on a hold-up of the program that the host slowed; then a
 # private server of KIND started in MODE (sound_server.sh) plays a square
 # tone of 1230.769 Hz (0 and -24576, 64000 Hz mono, through pacat with a
 # latency of $PLAYER_MS ms), recorded for 3 s: the tone keeps its pitch
@@ -101,6 +102,26 @@ judge_with "a probe that watched it all" "$work/judged.verdict" "$CHECK" "$work/
     fail "the tone check did not pass a whole tone that a probe watched: $(cat "$work/judged.verdict" "$work/judged.verdict.err")"
 echo "the tone check exits 2 with its reason on a recording of one byte, a missing pace log or probe's record," \
     "an empty start, and a probe's record that tells no span or ended before the recording"
+
+# ---- The run-dry check on a hold-up of the program that the host slowed ----
+# The program's ticks held up 80 ms with 60 ms queued, and the queue ran dry:
+# the host held both processors the probe watched for 22 ms within it, so
+# the program's own part of it would not have emptied the queue. Without the
+# probe's count of processors the run dry is the program's own.
+printf 'hold_up at=1000.000 ms=80.0 queued_ms=60.0\nrun_dry at=1000.080 missing_ms=20.0 target_ms=70.0\n' \
+    >"$work/slowed.pace"
+printf '1000.000 11.0 0\n1000.040 11.0 0\n1000.020 22.0 1\n# watched 998.5 1003\n' >"$work/slowed.holdups"
+{ echo "# watching 2 processors" && cat "$work/slowed.holdups"; } >"$work/slowed_counted.holdups"
+judge_with "a run dry the host slowed the program into" "$work/slowed.verdict" "$CHECK" --runs-dry \
+    "$work/slowed.pace" --holdups "$work/slowed_counted.holdups" >/dev/null ||
+    fail "the run-dry check did not excuse a run dry after a hold-up the host held 22 ms of 80: $(cat "$work/slowed.verdict" "$work/slowed.verdict.err")"
+judge_with "a run dry with no count of processors" "$work/uncounted.verdict" "$CHECK" --runs-dry \
+    "$work/slowed.pace" --holdups "$work/slowed.holdups" >/dev/null
+status=$?
+[ "$status" = 1 ] && grep -qF "1 of them the program's own" "$work/uncounted.verdict" ||
+    fail "the run-dry check exited $status on a run dry the probe's record cannot average, not 1 (the program's own): $(cat "$work/uncounted.verdict" "$work/uncounted.verdict.err")"
+echo "the run-dry check excuses a run dry after a hold-up of the program the host held its processors in for" \
+    "as long as it outlasted the queue, and not without the count of processors"
 
 # ---- The server ----
 start_sound_server "$KIND" "$MODE"

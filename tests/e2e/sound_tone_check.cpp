@@ -21,14 +21,13 @@
 // stops of the program: start and end), hold-ups of one processor that follow
 // each other, and a hold-up with what it meets of the test's own stops and of
 // the program's waits for a processor (the probe's processor -1), counting as
-// one; --pace (the program's pace log: its queue, its own hold-ups, the
-// silences it put in), or for a player that keeps none --queued-ms (the
-// sound the server holds of it); --start (the recording's first sample as
-// wall-clock seconds) places the gaps among them; --ahead-ms, the sound the
-// server takes from the queue ahead of playing it (PulseAudio's sink: a
-// block of its latency; PipeWire: three of its graph's cycles). The server's
-// missed cycles: --server-misses (time and the server's count of the
-// stream's missed cycles) and --cycle-ms (the graph's cycle).
+// one (the record's line "# watching N processors" tells over how many the
+// host's hold-ups are averaged within a hold-up of the program); --pace (the program's pace log: its queue,
+// its own hold-ups, the silences it put in), or for a player that keeps none --queued-ms (the sound the
+// server holds of it); --start (the recording's first sample as wall-clock seconds) places the gaps among
+// them; --ahead-ms, the sound the server takes from the queue ahead of playing it (PulseAudio's sink: a block
+// of its latency; PipeWire: three of its graph's cycles). The server's missed cycles: --server-misses (time
+// and the server's count of the stream's missed cycles) and --cycle-ms (the graph's cycle).
 //
 // With --runs-dry PACE_LOG in place of the recording and its figures: every
 // run dry of the queue that the pace log tells of must have a cause in the
@@ -98,15 +97,37 @@ std::optional<std::vector<std::vector<double>>> ReadRows(const char* path, std::
     return rows;
 }
 
-// The probe's hold-ups, those of one processor that follow each other joined,
-// each joined with what it meets of the program's own waits for a processor
-// (the probe's processor -1: the host held the program on past its own
-// hold-up) and of the test's stops.
-// Nothing when a file named cannot be read.
-std::optional<std::vector<Span>> JoinedHoldUps(const char* holdUpsPath, const char* stopsPath) {
+// What held the program, by the probe's record and the test's stops.
+struct Held {
+    // The probe's hold-ups, those of one processor that follow each other
+    // joined, each joined with what it meets of the program's own waits for a
+    // processor (the probe's processor -1: the host held the program on past
+    // its own hold-up) and of the test's stops; and those waits and stops.
+    std::vector<Span> HoldUps;
+    // Each processor's hold-ups, joined, of as many as the record says the
+    // probe watched.
+    fixtures::gap_rule::Processors Processors;
+};
+
+// The number of processors the probe's record at `path` says it watched (its
+// line "# watching N processors"); 0 when it says none.
+std::size_t ProcessorsWatched(const char* path) {
+    std::ifstream in(path);
+    std::string line;
+    std::size_t count = 0;
+    while (std::getline(in, line)) {
+        char end = 0;
+        if (std::sscanf(line.c_str(), "# watching %zu processors%c", &count, &end) == 1) return count;
+    }
+    return 0;
+}
+
+// What held the program; nothing when a file named cannot be read.
+std::optional<Held> HeldBy(const char* holdUpsPath, const char* stopsPath) {
     const auto stops = ReadRows(stopsPath, 2, "the test's stops");
     auto holdUps = ReadRows(holdUpsPath, 3, "the host's hold-ups");
     if (!stops || !holdUps) return std::nullopt;
+    Held held;
     // The program itself held: the test's stops, and its waits for a processor.
     std::vector<Span> programHeld;
     for (const auto& row : *stops)
@@ -122,6 +143,7 @@ std::optional<std::vector<Span>> JoinedHoldUps(const char* holdUpsPath, const ch
         }
         (rows[i][2] < 0 ? programHeld : joined).push_back(h);
     }
+    if (holdUpsPath) held.Processors = {ProcessorsWatched(holdUpsPath), joined};
     for (Span& h : joined)
         for (bool grew = true; grew;) {
             grew = false;
@@ -133,7 +155,8 @@ std::optional<std::vector<Span>> JoinedHoldUps(const char* holdUpsPath, const ch
                 }
         }
     joined.insert(joined.end(), programHeld.begin(), programHeld.end());
-    return joined;
+    held.HoldUps = std::move(joined);
+    return held;
 }
 
 // The span the probe's record at `path` is whole for, from its last line
@@ -177,6 +200,15 @@ struct Causes {
     // known of anywhere).
     std::optional<Span> Watched;
     const char* WatchedBy = nullptr;
+    // Each processor's hold-ups.
+    fixtures::gap_rule::Processors Processors;
+
+    // How long the host held the processors within the hold-up `h` on
+    // average, told where the probe's record says.
+    void PrintHeldWithin(const Span& h) const {
+        if (Processors.Count > 0)
+            std::printf(" (the host held the processors %.1f ms of it on average)", Processors.MeanHeldMs(h));
+    }
 
     // Whether the hold-ups the probe watched can judge the gaps from `from`
     // to `to` of a sound that began at `sounded` (nothing held before it broke
@@ -211,7 +243,7 @@ std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
         }
         causes.Rule.Pace.Seconds.push_back({.MeanMs = *queued});
     }
-    const std::optional<std::vector<Span>> held = JoinedHoldUps(options["holdups"], options["stops"]);
+    const std::optional<Held> held = HeldBy(options["holdups"], options["stops"]);
     const auto misses = ReadRows(options["server-misses"], 2, "the server's missed cycles");
     if (!held || !misses) return std::nullopt;
     if (options["holdups"]) {
@@ -219,7 +251,6 @@ std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
         causes.Watched = WatchedSpan(options["holdups"]);
         if (!causes.Watched) return std::nullopt;
     }
-    causes.Rule.HoldUps = fixtures::gap_rule::HeldByTheHost(*held, causes.Rule.Pace.HoldUps);
     for (const auto& row : *misses)
         causes.ServerMisses.push_back({row[0], row[1]});
     for (const char* name : {"ahead-ms", "cycle-ms"}) {
@@ -230,6 +261,9 @@ std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
         }
         (std::string(name) == "ahead-ms" ? causes.Rule.AheadMs : causes.CycleMs) = *ms;
     }
+    causes.Processors = held->Processors;
+    causes.Rule.HoldUps = fixtures::gap_rule::HeldByTheHost(held->HoldUps, causes.Rule.Pace.HoldUps,
+                                                            causes.Processors, causes.Rule.AheadMs);
     return causes;
 }
 
@@ -258,8 +292,10 @@ int JudgeRunsDry(const Causes& causes) {
         const fixtures::gap_rule::Verdict verdict = fixtures::gap_rule::Judge(r.At, 0, causes.Rule);
         const double missed = fixtures::gap_rule::MissedAround(r.At, causes.ServerMisses);
         if (verdict.Cause) {
-            std::printf("the queue ran dry at %.3f after a hold-up of %.1f ms with %.1f ms queued\n", r.At,
+            std::printf("the queue ran dry at %.3f after a hold-up of %.1f ms with %.1f ms queued", r.At,
                         verdict.Cause->Ms(), verdict.QueuedMs);
+            causes.PrintHeldWithin(*verdict.Cause);
+            std::printf("\n");
         } else if (missed > 0) {
             std::printf("the queue ran dry at %.3f with the server missing %.0f of its cycles\n", r.At,
                         missed);
@@ -391,9 +427,12 @@ int main(int argc, char** argv) {
             if (!host.Excused && !server) faults.push_back(at);
             (host.Excused || server ? excusedLost : lost) += missing;
             std::printf("gap of %.1f ms at %.3f s", missingMs, (run.From - first) / rate);
-            if (host.Cause)
-                std::printf(", after a hold-up of %.1f ms with %.1f ms queued%s", host.Cause->Ms(),
-                            host.QueuedMs, host.Excused ? "" : ": longer than the rule allows");
+            if (host.Cause) {
+                std::printf(", after a hold-up of %.1f ms with %.1f ms queued", host.Cause->Ms(),
+                            host.QueuedMs);
+                causes->PrintHeldWithin(*host.Cause);
+                if (!host.Excused) std::printf(": longer than the rule allows");
+            }
             if (host.Silence)
                 std::printf(" (the program's silence for it %.1f ms, for a %s)", host.Silence->Ms,
                             host.Silence->Cause.c_str());
