@@ -1,6 +1,8 @@
 #include "platform_qt/open_dialog.h"
 
+#include <QFileIconProvider>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <memory>
 #include <utility>
 
@@ -18,7 +20,26 @@ BeforeFileDialog& BeforeShowing() {
     return work;
 }
 
+// Icons and types by what the name says: Qt's own tell a file's type by its
+// content, reading the head of every file the dialog lists on the window
+// thread, which runs the machine, and a cold disc holds it up for as long.
+class TNameIconProvider : public QFileIconProvider {
+  public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("Folder");
+        return info.suffix().isEmpty() ? QStringLiteral("File")
+                                       : info.suffix().toUpper() + QStringLiteral(" File");
+    }
+};
+
 } // namespace
+
+QAbstractFileIconProvider& FileDialogIcons() {
+    static TNameIconProvider icons;
+    return icons;
+}
 
 QString CaselessPattern(const QString& pattern) {
     QString out;
@@ -61,6 +82,7 @@ QFileDialog* TOpenDialog::CreateFileDialog(QWidget* parent) const {
     dialog->setFileMode(ForSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setSizeGripEnabled(true);
+    dialog->setIconProvider(&FileDialogIcons());
     if (!DefaultExt.isEmpty()) dialog->setDefaultSuffix(DefaultExt);
     const QStringList filters = NameFilters();
     if (!filters.isEmpty()) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractFileIconProvider;
 class QFileDialog;
 class QWidget;
 
@@ -42,6 +43,10 @@ class TSaveDialog : public TOpenDialog {
   public:
     TSaveDialog() { ForSaving = true; }
 };
+
+// The icons and types the dialog shows its files with: by name and kind only,
+// never by reading a file.
+QAbstractFileIconProvider& FileDialogIcons();
 
 // "*.dsk" -> "*.[dD][sS][kK]"; bracket sets already in the pattern are kept.
 QString CaselessPattern(const QString& pattern);

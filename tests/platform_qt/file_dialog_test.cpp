@@ -1,17 +1,22 @@
-// The save dialog of platform_qt and the default extension of the file dialogs.
+// The save dialog of platform_qt, the default extension of the file dialogs
+// and the icons they list files with.
 #include "fixtures/qt_test_app.h"
 
 #include "fixtures/temp_dir.h"
 #include "platform_qt/open_dialog.h"
 
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <QFileInfo>
+#include <cstdint>
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -101,6 +106,56 @@ TEST(OpenDialogTest, TheDefaultExtensionIsTheDialogsSuffix) {
     open.DefaultExt = "wav";
     dialog.reset(open.CreateFileDialog(nullptr));
     EXPECT_EQ(dialog->defaultSuffix(), "wav");
+}
+
+// What this process has read from files so far, in bytes (rchar).
+std::uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:") return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+TEST(OpenDialogTest, ItListsFilesWithIconsAndTypesThatNeverReadThem) {
+    fixtures::TempDir dir;
+    // Files whose names say nothing of their type, as in a build's folder:
+    // Qt's own icons and types read their heads to tell it.
+    const std::string head = std::string("\x7f"
+                                         "ELF\x02\x01\x01") +
+                             std::string(8192, '\0');
+    for (const char* name : {"program", "other", "GAME.QJF"})
+        std::ofstream(dir.Path / name, std::ios::binary) << head;
+    const auto info = [&](const char* name) {
+        return QFileInfo(QString::fromStdString((dir.Path / name).string()));
+    };
+
+    QAbstractFileIconProvider qts;
+    (void)qts.type(info("other")); // the type database itself read once
+    std::uint64_t before = BytesRead();
+    (void)qts.type(info("program"));
+    // (Reading /proc/self/io counts too: a hundred bytes or so.)
+    ASSERT_GE(BytesRead() - before, head.size())
+        << "Qt's own types no longer read a file: nothing to tell apart";
+
+    const QAbstractFileIconProvider& icons = platform_qt::FileDialogIcons();
+    (void)icons.icon(info("other")); // the style's icons made once
+    before = BytesRead();
+    for (const char* name : {"program", "GAME.QJF"}) {
+        EXPECT_FALSE(icons.icon(info(name)).isNull()) << name;
+        (void)icons.type(info(name));
+    }
+    EXPECT_LT(BytesRead() - before, head.size() / 8);
+    EXPECT_EQ(icons.type(info("GAME.QJF")), "QJF File");
+    EXPECT_EQ(icons.type(info("program")), "File");
+    EXPECT_EQ(icons.type(QFileInfo(QString::fromStdString(dir.Path.string()))), "Folder");
+
+    platform_qt::TOpenDialog open;
+    open.InitialDir = QString::fromStdString(dir.Path.string());
+    std::unique_ptr<QFileDialog> dialog(open.CreateFileDialog(nullptr));
+    EXPECT_EQ(dialog->iconProvider(), &icons);
 }
 
 } // namespace
