@@ -22,12 +22,15 @@
 // each other, and a hold-up with what it meets of the test's own stops and of
 // the program's waits for a processor (the probe's processor -1), counting as
 // one (the record's line "# watching N processors" tells over how many the
-// host's hold-ups are averaged within a hold-up of the program); --pace (the program's pace log: its queue,
-// its own hold-ups, the silences it put in), or for a player that keeps none --queued-ms (the sound the
-// server holds of it); --start (the recording's first sample as wall-clock seconds) places the gaps among
-// them; --ahead-ms, the sound the server takes from the queue ahead of playing it (PulseAudio's sink: a block
-// of its latency; PipeWire: three of its graph's cycles). The server's missed cycles: --server-misses (time
-// and the server's count of the stream's missed cycles) and --cycle-ms (the graph's cycle).
+// host's hold-ups are averaged within a hold-up of the program); --pace (the
+// program's pace log: its queue, its own hold-ups, the silences it put in),
+// or for a player that keeps none --queued-ms (the sound the server holds of
+// it); --start (the recording's first sample as wall-clock seconds) places
+// the gaps among them; --ahead-ms, the sound the server takes from the queue
+// ahead of playing it (PulseAudio's sink: a block of its latency; PipeWire:
+// three of its graph's cycles). The server's missed cycles: --server-misses
+// (time and the server's count of the stream's missed cycles) and --cycle-ms
+// (the graph's cycle).
 //
 // With --runs-dry PACE_LOG in place of the recording and its figures: every
 // run dry of the queue that the pace log tells of must have a cause in the
@@ -104,23 +107,9 @@ struct Held {
     // processor (the probe's processor -1: the host held the program on past
     // its own hold-up) and of the test's stops; and those waits and stops.
     std::vector<Span> HoldUps;
-    // Each processor's hold-ups, joined, of as many as the record says the
-    // probe watched.
-    fixtures::gap_rule::Processors Processors;
+    // Each processor's hold-ups, joined.
+    std::vector<Span> EachProcessor;
 };
-
-// The number of processors the probe's record at `path` says it watched (its
-// line "# watching N processors"); 0 when it says none.
-std::size_t ProcessorsWatched(const char* path) {
-    std::ifstream in(path);
-    std::string line;
-    std::size_t count = 0;
-    while (std::getline(in, line)) {
-        char end = 0;
-        if (std::sscanf(line.c_str(), "# watching %zu processors%c", &count, &end) == 1) return count;
-    }
-    return 0;
-}
 
 // What held the program; nothing when a file named cannot be read.
 std::optional<Held> HeldBy(const char* holdUpsPath, const char* stopsPath) {
@@ -143,7 +132,7 @@ std::optional<Held> HeldBy(const char* holdUpsPath, const char* stopsPath) {
         }
         (rows[i][2] < 0 ? programHeld : joined).push_back(h);
     }
-    if (holdUpsPath) held.Processors = {ProcessorsWatched(holdUpsPath), joined};
+    held.EachProcessor = joined;
     for (Span& h : joined)
         for (bool grew = true; grew;) {
             grew = false;
@@ -159,20 +148,29 @@ std::optional<Held> HeldBy(const char* holdUpsPath, const char* stopsPath) {
     return held;
 }
 
-// The span the probe's record at `path` is whole for, from its last line
-// "# watched FROM THROUGH"; nothing, told, when it cannot be read or tells none.
-std::optional<Span> WatchedSpan(const char* path) {
+// What the probe's record at `path` says of itself: the span it is whole for,
+// from its last line "# watched FROM THROUGH" (nothing, told, when it cannot
+// be read or tells none), and the processors it watched, from its line
+// "# watching N processors" (0 without one).
+struct ProbeLines {
+    std::optional<Span> Watched;
+    std::size_t Processors = 0;
+};
+ProbeLines ReadProbeLines(const char* path) {
     std::ifstream in(path);
-    std::optional<Span> span;
+    ProbeLines lines;
     std::string line;
     while (std::getline(in, line)) {
         double from = 0, through = 0;
+        std::size_t count = 0;
         char end = 0;
         if (std::sscanf(line.c_str(), "# watched %lf %lf %c", &from, &through, &end) == 2)
-            span = {from, through};
+            lines.Watched = {from, through};
+        else if (std::sscanf(line.c_str(), "# watching %zu processors%c", &count, &end) == 1)
+            lines.Processors = count;
     }
-    if (!span) std::fprintf(stderr, "the probe's record %s tells no span it watched\n", path);
-    return span;
+    if (!lines.Watched) std::fprintf(stderr, "the probe's record %s tells no span it watched\n", path);
+    return lines;
 }
 
 // The options, by name without the dashes; false when one is not known or
@@ -248,8 +246,10 @@ std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
     if (!held || !misses) return std::nullopt;
     if (options["holdups"]) {
         causes.WatchedBy = options["holdups"];
-        causes.Watched = WatchedSpan(options["holdups"]);
-        if (!causes.Watched) return std::nullopt;
+        const ProbeLines lines = ReadProbeLines(options["holdups"]);
+        if (!lines.Watched) return std::nullopt;
+        causes.Watched = lines.Watched;
+        causes.Processors.Count = lines.Processors;
     }
     for (const auto& row : *misses)
         causes.ServerMisses.push_back({row[0], row[1]});
@@ -261,7 +261,7 @@ std::optional<Causes> ReadCauses(std::map<std::string, const char*>& options) {
         }
         (std::string(name) == "ahead-ms" ? causes.Rule.AheadMs : causes.CycleMs) = *ms;
     }
-    causes.Processors = held->Processors;
+    causes.Processors.Held = held->EachProcessor;
     causes.Rule.HoldUps = fixtures::gap_rule::HeldByTheHost(held->HoldUps, causes.Rule.Pace.HoldUps,
                                                             causes.Processors, causes.Rule.AheadMs);
     return causes;
