@@ -5,13 +5,25 @@
 // to this one). With PID, it also reads every millisecond how long that
 // process's main thread has waited for a processor while ready to run (the
 // kernel's count, in /proc/PID/task/PID/schedstat): a wait of 2 ms or more is
-// a hold-up of that thread, given as processor -1. Writes one line a hold-up
-// to OUT: its start as wall-clock seconds (CLOCK_REALTIME, to be set against
-// other programs' times), its length in ms and the processor. The lines are
-// written as they are seen (within 0.1 s, by a thread that does not watch,
-// so that a slow write is never taken for a hold-up), each processor's in
-// the order of their starts, so that OUT may be read while the probe runs.
+// a hold-up of that thread, given as processor -1; and which processor the
+// thread is on (field 39 of /proc/PID/task/PID/stat): a processor the host
+// takes away holds the thread on it too, which the kernel counts as running,
+// not waiting. Writes one line a hold-up to OUT: its start as wall-clock
+// seconds (CLOCK_REALTIME, to be set against other programs' times), its
+// length in ms and the processor. The lines are written as they are seen
+// (within 0.1 s, by a thread that does not watch, so that a slow write is
+// never taken for a hold-up), each processor's in the order of their starts,
+// so that OUT may be read while the probe runs.
 // The first line, "# watching N processors", tells how many it watches.
+// "# thread on processor N from A to B" tells that the thread was seen on N
+// from A to B (in wall-clock seconds; between two such lines of different
+// processors it moved, at a time not seen).
+// "# paused from A to B: the wall clock went on S s against the monotonic
+// clock" tells that the machine was paused (a virtual machine frozen, a
+// laptop suspended) somewhere between A and B: the monotonic clock, which
+// the watches, the program and a sound server keep time by, stood still
+// meanwhile, and no hold-up shows it. The times after it are the wall
+// clock's again.
 // With each write a line "# watched FROM THROUGH" tells the span the record
 // is whole for: from when every watch had begun to the last moment every
 // watch had seen (a hold-up still going on then is not in it yet). A reader
@@ -31,6 +43,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <mutex>
@@ -46,14 +59,58 @@ struct HoldUp {
     int Cpu;
 };
 
+// The thread was seen on processor Cpu from From to To (wall-clock seconds).
+struct OnProcessor {
+    int Cpu;
+    double From, To;
+};
+
 double Seconds(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The wall clock as the monotonic clock and an offset: the watches time
+// what they see by the monotonic clock, which never steps, and the offset
+// places it on the wall clock. The offset is taken again at every write; a
+// change of more than PauseSeconds since the last is a pause of the machine
+// (the wall clock went on, or was set, while the monotonic clock stood).
+class Clocks {
+  public:
+    static constexpr double PauseSeconds = 0.05;
+    struct Pause {
+        double From, Through, Seconds; // wall-clock seconds; how far the clocks parted
+    };
+
+    Clocks() : Offset(Read()), LastWall(Seconds(CLOCK_REALTIME)) {}
+    double Wall(double monotonic) const { return monotonic + Offset; }
+    // Takes the offset again; the pause since the last time, if any.
+    std::optional<Pause> Check() {
+        const double offset = Read(), last = LastWall;
+        const double parted = offset - Offset;
+        Offset = offset;
+        LastWall = Wall(Seconds(CLOCK_MONOTONIC));
+        if (std::fabs(parted) <= PauseSeconds) return std::nullopt;
+        return Pause{last, LastWall, parted};
+    }
+
+  private:
+    // The wall clock less the monotonic clock, from two readings close
+    // enough together that nothing ran between them.
+    static double Read() {
+        for (int tries = 0;; ++tries) {
+            const double before = Seconds(CLOCK_MONOTONIC), wall = Seconds(CLOCK_REALTIME),
+                         after = Seconds(CLOCK_MONOTONIC);
+            if (after - before < 0.0002 || tries == 100) return wall - (before + after) / 2;
+        }
+    }
+    std::atomic<double> Offset;
+    double LastWall;
+};
+
 // What the watches have seen: every hold-up (for the summary) and those not
-// written yet.
+// written yet; and where the watched thread was.
 class Seen {
   public:
     void Add(const HoldUp& h) {
@@ -61,15 +118,34 @@ class Seen {
         All.push_back(h);
         Unwritten.push_back(h);
     }
-    // Writes what is new to out; false when the write failed.
+    // The thread is on `cpu` at `wall`.
+    void ThreadOn(int cpu, double wall) {
+        const std::lock_guard<std::mutex> lock(Mutex);
+        if (Place && Place->Cpu == cpu) {
+            Place->To = wall;
+            return;
+        }
+        if (Place && Place->To > Place->From) Places.push_back(*Place);
+        Place = OnProcessor{cpu, wall, wall};
+    }
+    // Writes what is new to out (the thread's place up to where it was last
+    // seen); false when the write failed.
     bool Write(std::FILE* out) {
         std::vector<HoldUp> lines;
+        std::vector<OnProcessor> places;
         {
             const std::lock_guard<std::mutex> lock(Mutex);
             lines.swap(Unwritten);
+            places.swap(Places);
+            if (Place && Place->To > Place->From) {
+                places.push_back(*Place);
+                Place->From = Place->To;
+            }
         }
         for (const HoldUp& h : lines)
             std::fprintf(out, "%.6f %.3f %d\n", h.Start, h.Ms, h.Cpu);
+        for (const OnProcessor& p : places)
+            std::fprintf(out, "# thread on processor %d from %.6f to %.6f\n", p.Cpu, p.From, p.To);
         return std::fflush(out) == 0 && !std::ferror(out);
     }
     std::vector<HoldUp> Everything() {
@@ -80,6 +156,8 @@ class Seen {
   private:
     std::mutex Mutex;
     std::vector<HoldUp> All, Unwritten;
+    std::optional<OnProcessor> Place; // where the thread is, since when
+    std::vector<OnProcessor> Places;  // where it was, not written yet
 };
 
 std::atomic<bool> Stop{false};
@@ -91,9 +169,9 @@ class Watched {
   public:
     explicit Watched(std::size_t watches) : Through(watches) {}
     void Saw(std::size_t watch, double until) { Through[watch] = until; }
-    // The span every watch covers (monotonic seconds), nothing before every
+    // The span every watch covers (wall-clock seconds), nothing before every
     // watch has begun.
-    std::optional<std::pair<double, double>> Span() {
+    std::optional<std::pair<double, double>> Span(const Clocks& clocks) {
         double from = 0, through = std::numeric_limits<double>::infinity();
         for (const std::atomic<double>& t : Through) {
             const double seen = t;
@@ -101,8 +179,8 @@ class Watched {
             through = std::min(through, seen);
             if (std::isfinite(seen)) from = std::max(from, seen);
         }
-        if (!From) From = from;
-        return std::make_pair(*From, through);
+        if (!From) From = clocks.Wall(from);
+        return std::make_pair(*From, clocks.Wall(through));
     }
 
   private:
@@ -111,7 +189,7 @@ class Watched {
 };
 
 // One processor's watch; false when the thread cannot be placed there.
-bool Watch(int cpu, std::size_t watch, double offset, Seen& seen, Watched& watched) {
+bool Watch(int cpu, std::size_t watch, const Clocks& clocks, Seen& seen, Watched& watched) {
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(cpu, &set);
@@ -123,14 +201,14 @@ bool Watch(int cpu, std::size_t watch, double offset, Seen& seen, Watched& watch
         clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
         now = Seconds(CLOCK_MONOTONIC);
         // Due 1 ms after the last wake-up; not run from then until now.
-        if (now - last >= 0.003) seen.Add({last + 0.001 + offset, (now - last - 0.001) * 1000, cpu});
+        if (now - last >= 0.003) seen.Add({clocks.Wall(last + 0.001), (now - last - 0.001) * 1000, cpu});
         watched.Saw(watch, now);
     }
     return true;
 }
 
-// The time the thread `pid` has waited for a processor, in seconds; below 0
-// when it cannot be read.
+// The time the thread has waited for a processor, in seconds, from its
+// schedstat file; below 0 when it cannot be read.
 double RunDelay(const std::string& schedstat) {
     std::FILE* f = std::fopen(schedstat.c_str(), "r");
     if (!f) return -1;
@@ -140,37 +218,65 @@ double RunDelay(const std::string& schedstat) {
     return read ? double(waited) * 1e-9 : -1;
 }
 
-// Watches the waits of the thread `pid` for a processor, until it ends.
-void WatchWaits(int pid, std::size_t watch, double offset, Seen& seen, Watched& watched) {
-    const std::string schedstat =
-        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat";
+// The processor the thread last ran on, from its stat file (field 39, the
+// 37th after the name, which ends at the last ')'); below 0 when it cannot be
+// read.
+int Processor(const std::string& stat) {
+    std::FILE* f = std::fopen(stat.c_str(), "r");
+    if (!f) return -1;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* p = read ? std::strrchr(line, ')') : nullptr;
+    if (!p) return -1;
+    for (int field = 2; field < 39; ++field) {
+        p = std::strchr(p + 1, ' ');
+        if (!p) return -1;
+    }
+    char* end = nullptr;
+    const long cpu = std::strtol(p + 1, &end, 10);
+    return end != p + 1 ? int(cpu) : -1;
+}
+
+// Watches the thread `pid` until it ends: its waits for a processor, and the
+// processor it is on.
+void WatchThread(int pid, std::size_t watch, const Clocks& clocks, Seen& seen, Watched& watched) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    const std::string schedstat = task + "/schedstat", stat = task + "/stat";
     const timespec nap{0, 1'000'000};
     watched.Saw(watch, Seconds(CLOCK_MONOTONIC));
     for (double waited = RunDelay(schedstat); !Stop && waited >= 0;) {
         clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
         const double now = Seconds(CLOCK_MONOTONIC);
         const double total = RunDelay(schedstat);
-        if (total < 0) break; // the program ended
+        const int cpu = Processor(stat);
+        if (total < 0 || cpu < 0) break; // the program ended
         // Counted when the wait ends: it ended by now.
-        if (total - waited >= 0.002) seen.Add({now - (total - waited) + offset, (total - waited) * 1000, -1});
+        if (total - waited >= 0.002)
+            seen.Add({clocks.Wall(now - (total - waited)), (total - waited) * 1000, -1});
         waited = total;
+        seen.ThreadOn(cpu, clocks.Wall(now));
         watched.Saw(watch, now);
     }
     // A program that has ended waits no more.
     watched.Saw(watch, std::numeric_limits<double>::infinity());
 }
 
-// Writes what is new, then the span the record is whole for; false when a
-// write failed.
-bool WriteRecord(std::FILE* out, double offset, Seen& seen, Watched& watched) {
+// Takes the clocks' offset again, then writes what is new, a pause since the
+// last write, and the span the record is whole for; false when a write failed.
+bool WriteRecord(std::FILE* out, Clocks& clocks, Seen& seen, Watched& watched) {
+    const std::optional<Clocks::Pause> pause = clocks.Check();
     // The span first: every hold-up it covers is in Seen by then.
-    const std::optional<std::pair<double, double>> span = watched.Span();
+    const std::optional<std::pair<double, double>> span = watched.Span(clocks);
     bool written = seen.Write(out);
-    if (span) {
-        std::fprintf(out, "# watched %.6f %.6f\n", span->first + offset, span->second + offset);
-        written = std::fflush(out) == 0 && !std::ferror(out) && written;
-    }
-    return written;
+    // (A wall clock set back is told alike: the times about it meet no more.)
+    if (pause)
+        std::fprintf(
+            out, "# paused from %.6f to %.6f: the wall clock went %s %.3f s against the monotonic clock\n",
+            std::min(pause->From, pause->Through), std::max(pause->From, pause->Through),
+            pause->Seconds > 0 ? "on" : "back", std::fabs(pause->Seconds));
+    if (span) std::fprintf(out, "# watched %.6f %.6f\n", span->first, span->second);
+    return std::fflush(out) == 0 && !std::ferror(out) && written;
 }
 
 } // namespace
@@ -197,7 +303,7 @@ int main(int argc, char** argv) {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     sched_getaffinity(0, sizeof allowed, &allowed);
-    const double offset = Seconds(CLOCK_REALTIME) - Seconds(CLOCK_MONOTONIC);
+    Clocks clocks;
     std::vector<int> cpus;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
@@ -211,10 +317,10 @@ int main(int argc, char** argv) {
     std::vector<std::thread> watches;
     for (std::size_t i = 0; i < cpus.size(); ++i)
         watches.emplace_back([&, i] {
-            if (!Watch(cpus[i], i, offset, seen, watched)) ++unwatched;
+            if (!Watch(cpus[i], i, clocks, seen, watched)) ++unwatched;
         });
     if (argc == 4)
-        watches.emplace_back([&] { WatchWaits(std::atoi(argv[3]), cpus.size(), offset, seen, watched); });
+        watches.emplace_back([&] { WatchThread(std::atoi(argv[3]), cpus.size(), clocks, seen, watched); });
 
     // Writes what was seen every 0.1 s until the time is up or a signal ends it.
     const double start = Seconds(CLOCK_MONOTONIC);
@@ -224,12 +330,12 @@ int main(int argc, char** argv) {
         if (left <= 0) break;
         const timespec wait{0, long(std::min(left, 0.1) * 1e9)};
         if (sigtimedwait(&ending, nullptr, &wait) > 0) break;
-        written = WriteRecord(out, offset, seen, watched) && written;
+        written = WriteRecord(out, clocks, seen, watched) && written;
     }
     Stop = true;
     for (std::thread& t : watches)
         t.join();
-    written = WriteRecord(out, offset, seen, watched) && written;
+    written = WriteRecord(out, clocks, seen, watched) && written;
     written = std::fclose(out) == 0 && written;
     if (!written || unwatched > 0) {
         std::fprintf(stderr, "%s: %s\n", argv[0],
