@@ -52,6 +52,56 @@ struct Run {
 // A gap: the wave holds one level for more than one and a half half-periods.
 inline bool IsGap(const Run& run, double halfPeriod) { return run.Length() > 1.5 * halfPeriod; }
 
+// What a stretch of runs that are not whole half-periods (shorter than a gap)
+// holds, set against the tone as it would have played there: the half-periods
+// of each level's length, as many as fit between the stretch's two ends (the
+// edges of whole runs) and end on its last level, stretched to fill it. The
+// tone goes on in phase after it when the stretch is within `tolerance` of
+// those half-periods: nothing was skipped or played twice. Then the silent
+// level where the tone sounds is sound lost, and the sounding level where it
+// is silent a pulse that no sound lost makes.
+struct Irregularity {
+    double PhaseMovedBy = 0; // samples: the stretch less the half-periods that fit it
+    bool InPhase = false;
+    double LostSamples = 0;  // in phase: silent where the tone sounds
+    double PulseSamples = 0; // in phase: sounding where the tone is silent
+};
+inline Irregularity ReadIrregularity(const std::vector<Run>& runs, std::size_t first, std::size_t last,
+                                     double soundingHalf, double silentHalf, double tolerance) {
+    Irregularity i;
+    const double from = runs[first].From, length = runs[last].To - from;
+    const bool startsSounding = runs[first].Sounding;
+    const double own = startsSounding ? soundingHalf : silentHalf,
+                 other = startsSounding ? silentHalf : soundingHalf;
+    if (own <= 0 || other <= 0) return i;
+    // After m half-periods from the first run's level comes that level again
+    // when m is even; after the stretch comes the other level than its last
+    // run's.
+    const bool evenHalves = runs[last].Sounding != startsSounding;
+    const auto halves = [&](int m) { return double((m + 1) / 2) * own + double(m / 2) * other; };
+    int best = 0;
+    for (int m = evenHalves ? 2 : 1; halves(m) <= length + own + other; m += 2)
+        if (best == 0 || std::fabs(length - halves(m)) < std::fabs(length - halves(best))) best = m;
+    if (best == 0) best = evenHalves ? 2 : 1;
+    i.PhaseMovedBy = length - halves(best);
+    i.InPhase = std::fabs(i.PhaseMovedBy) <= tolerance;
+    if (!i.InPhase) return i;
+    const double stretch = length / halves(best);
+    double at = from;
+    bool sounding = startsSounding;
+    for (int h = 0; h < best; ++h) {
+        const double to = at + (sounding == startsSounding ? own : other) * stretch;
+        for (std::size_t r = first; r <= last; ++r) {
+            const double overlap = std::min(to, runs[r].To) - std::max(at, runs[r].From);
+            if (overlap > 0 && runs[r].Sounding != sounding)
+                (sounding ? i.LostSamples : i.PulseSamples) += overlap;
+        }
+        at = to;
+        sounding = !sounding;
+    }
+    return i;
+}
+
 class SquareWave {
   public:
     SquareWave(const std::vector<std::int16_t>& samples, double rate) : rate_(rate), size_(samples.size()) {
