@@ -5,10 +5,11 @@
 # $E2E_SCREEN (1280x1024 when it is not set), unless E2E_OWN_DISPLAY is set
 # (below); provides
 # $work (a folder removed at the end, which also holds the run's HOME, XDG
-# folders and TMPDIR), $pid (the program under test, ended at
-# the end; so are the processes a script adds to $helpers), fail, which shows $work/$E2E_NAME.log and the
-# virtual display's own log (Xvfb's and xauth's messages), and keeps $work/shot.png as
-# e2e_${E2E_NAME}_failed.png and the files keep_on_failure names, and the functions below. Whatever the run
+# folders and TMPDIR), $pid (the program under test, ended at the end; so are
+# the processes a script adds to $helpers), fail, which shows
+# $work/$E2E_NAME.log and the virtual display's own log (Xvfb's and xauth's
+# messages), and keeps $work/shot.png and the files keep_on_failure names
+# under names of the run's own, and the functions below. Whatever the run
 # starts ends with it, however it ends (see reap_run); $QJ_E2E_RUN names the
 # run's mark.
 # Skips (exit 77) unless every tool named is installed.
@@ -138,35 +139,53 @@ export HOME="$work/user/home" XDG_CONFIG_HOME="$work/user/home/.config" XDG_STAT
 pid=
 wm_pid=
 helpers=
-cleanup() {
+# Ends the program under test, the window manager and the helpers, but the
+# processes named (what a part of the run did not start).
+end_started() {
     local p
     for p in "$pid" "$wm_pid" $helpers; do
+        [[ " $* " == *" $p "* ]] && continue
         if [ -n "$p" ] && kill -0 "$p" 2>/dev/null; then
             kill "$p"
             wait "$p" 2>/dev/null
         fi
     done
+}
+cleanup() {
+    end_started
     [ -n "${QJ_E2E_KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
+# The run, in the names of the files a failure keeps: when it started, and
+# its process.
+E2E_RUN_NAME=$(date +%Y%m%dT%H%M%S)-$$
+# Where a failure keeps its files: the folder the script runs in (CTest's:
+# the build folder), or QJ_E2E_KEPT_DIR.
+E2E_KEPT_DIR=$(realpath "${QJ_E2E_KEPT_DIR:-.}")
+
+# Fails the run: tells why, shows the program's log and the virtual
+# display's, and keeps the screenshot and the files keep_on_failure names.
+# Where BEFORE_FAIL names a command, it runs first with the reason (it may
+# end a part of the run in a way of its own instead).
 fail() {
-    local i
+    local i kept
+    [ -z "${BEFORE_FAIL:-}" ] || "$BEFORE_FAIL" "$*"
     echo "FAIL: $*"
     [ -f "$work/$E2E_NAME.log" ] && sed "s/^/$E2E_NAME: /" "$work/$E2E_NAME.log"
     [ -s "${QJ_E2E_XVFB_LOG:-}" ] && sed "s/^/Xvfb: /" "$QJ_E2E_XVFB_LOG"
-    [ -f "$work/shot.png" ] && cp "$work/shot.png" "e2e_${E2E_NAME}_failed.png"
+    kept_on_failure+=("$work/shot.png" failed.png)
     for ((i = 0; i < ${#kept_on_failure[@]}; i += 2)); do
-        [ -f "${kept_on_failure[i]}" ] && cp "${kept_on_failure[i]}" "e2e_${E2E_NAME}_${kept_on_failure[i + 1]}" &&
-            echo "kept ${kept_on_failure[i]} as e2e_${E2E_NAME}_${kept_on_failure[i + 1]}"
+        kept=$E2E_KEPT_DIR/e2e_${E2E_NAME}-${E2E_RUN_NAME}_${kept_on_failure[i + 1]}
+        [ -f "${kept_on_failure[i]}" ] && cp "${kept_on_failure[i]}" "$kept" && echo "kept ${kept_on_failure[i]} as $kept"
     done
     exit 1
 }
 
-# A failure keeps the file $1 (if it is there by then) in the folder the
-# script runs in (CTest's: the build folder) as e2e_${E2E_NAME}_$2, and so on
-# for each pair given: a timed check's recording and records, to be looked at
-# after the run. forget_kept forgets them all.
+# A failure keeps the file $1 (if it is there by then) as
+# e2e_${E2E_NAME}-${E2E_RUN_NAME}_$2 in E2E_KEPT_DIR, and so on for each pair
+# given: a timed check's recording and records, to be looked at after the run
+# (a failure of another run keeps its own). forget_kept forgets them all.
 kept_on_failure=()
 keep_on_failure() { kept_on_failure+=("$@"); }
 forget_kept() { kept_on_failure=(); }

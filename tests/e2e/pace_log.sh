@@ -23,6 +23,63 @@ end_holdup_probe() {
     echo "$1: $(cat "$holdup_record.summary")"
 }
 
+# ---- A pause of the whole machine ----
+# A virtual machine frozen, or a laptop suspended, stops the monotonic clock
+# that the probe, the program and a sound server keep time by, while the wall
+# clock goes on: the probe's record tells of it ("# paused from A to B: ..."),
+# and what was timed across it by the wall clock (a recording placed by its
+# start, the test's stops) is no longer where it seems. Nothing timed so is
+# the program's fault: a part of the run that fails where the probe saw such a
+# pause could not be judged, and runs once more.
+
+# The exit status of a part of a run that could not be judged for a pause.
+PAUSED_STATUS=75
+
+# The pauses the probe's record $1 tells of, one a line; status 1 when none.
+machine_pauses() { [ -f "$1" ] && grep '^# paused ' "$1" | sed 's/^# //' | grep .; }
+
+# BEFORE_FAIL of a part run by once_more_if_paused, whose probe's record
+# PAUSE_RECORD names: where that record tells of a pause, the failure $1 is
+# no verdict; the first time the part ends with PAUSED_STATUS, saying so, and
+# the second time the failure goes on as one that could not judge.
+not_judged_if_paused() {
+    local pauses
+    [ -n "${PAUSE_RECORD:-}" ] || return 0
+    sleep 0.2 # what the probe saw is in its record within 0.1 s
+    pauses=$(machine_pauses "$PAUSE_RECORD") || return 0
+    if [ -z "${PAUSED_BEFORE:-}" ]; then
+        echo "NOT JUDGED: $1"
+        echo "$pauses" | sed 's/^/  the machine was /'
+        exit "$PAUSED_STATUS"
+    fi
+    echo "COULD NOT JUDGE: the machine was paused in the part run once more as well:"
+    echo "$pauses" | sed 's/^/  the machine was /'
+}
+
+# Runs the command after the name $1 as a part of the run, in a subshell,
+# with not_judged_if_paused watching its failures; where it could not be
+# judged for a pause, once more, saying why. Returns its status (a failure
+# has told its reason). What the part started ends with it, the rest of the
+# run's processes go on.
+once_more_if_paused() {
+    # (Its locals' names are its own: the part sees the caller's variables.)
+    local once_more_part=$1 once_more_status
+    shift
+    (
+        trap "end_started $pid $wm_pid $helpers" EXIT
+        BEFORE_FAIL=not_judged_if_paused
+        "$@"
+    )
+    once_more_status=$?
+    [ "$once_more_status" = "$PAUSED_STATUS" ] || return "$once_more_status"
+    echo "$once_more_part: the machine was paused, so it runs once more"
+    (
+        trap "end_started $pid $wm_pid $helpers" EXIT
+        BEFORE_FAIL=not_judged_if_paused PAUSED_BEFORE=1
+        "$@"
+    )
+}
+
 # An awk function: the number in the field `name` of the line (-1 without one).
 # The pace at which the queue closes a distance from its target under a steady
 # tone, judged: 80 % of the rate's adjustment at its most (0.05 %).
@@ -210,8 +267,18 @@ show_record() {
             END { if (!n) print "  (no line of the pace log)" }' "$QJ47R_PACE_LOG"
     fi
     [ $# -gt 0 ] || return 0
-    cat "$@" | sort -n | awk -v from="$from" -v to="$to" '
+    # In the order of their times (a line of the probe'"'"'s about itself by the
+    # time it tells first).
+    cat "$@" | awk '{ print ($1 ~ /^[0-9.]+$/ ? $1 : $2 == "thread" ? $7 : $2 == "paused" ? $4 : 0) "\t" $0 }' |
+        sort -n -k1,1 | cut -f2- | awk -v from="$from" -v to="$to" '
         $1 == "#" && $2 == "watched" { watched = "  (the probe watched from " $3 " to " $4 ")"; next }
+        $1 == "#" && $2 == "paused" && $4 <= to && $6 + 0 >= from { sub(/^# /, ""); print "  the machine was " $0; n++; next }
+        # Where the program'"'"'s thread was: a line for each stay on a processor, after the rest.
+        $1 == "#" && $2 == "thread" && $7 <= to && $9 >= from {
+            if (places && $5 == cpu[places] && $7 <= placeTo[places] + 0.002) { placeTo[places] = $9; next }
+            cpu[++places] = $5; place[places] = $7; placeTo[places] = $9
+            next
+        }
         $1 !~ /^[0-9.]+$/ { next }
         NF == 3 && $1 <= to && $1 + $2 / 1000 >= from {
             if ($3 < 0) printf "  the program waited for a processor at=%s ms=%s\n", $1, $2
@@ -223,7 +290,9 @@ show_record() {
             n++
         }
         END {
-            if (!n) print "  (no hold-up of the host, no wait of the program for a processor, no stop of the test)"
+            for (i = 1; i <= places; i++)
+                printf "  the program'"'"'s thread was on processor %s from %s to %s\n", cpu[i], place[i], placeTo[i]
+            if (!n && !places) print "  (no hold-up of the host, no wait of the program for a processor, no stop of the test)"
             if (watched) print watched
         }'
 }

@@ -42,15 +42,20 @@
 # judge (pace_log.sh) lets a queue short of a target that grew at a run dry
 # told late close the distance at the rate's bound.
 # The tone check (e2e_sound_tone_check): the pitch within 0.1 %, every
-# half-period whole, and no gap but those the rule of fixtures/gap_rule.h
-# excuses, by the program's own record (its pace log) and the host's
-# hold-ups (measured on every processor by a probe that runs through the
-# whole case, which also reads the kernel's count of the emulator's waits for
-# a processor, and joined with those waits and the test's own stops where
-# they meet), or on PipeWire the server's own missed cycles of the stream
-# (pw-top's count rose); those are counted in its output. A judge that fails
-# or cannot judge fails its case; a tone, queue or delay check that fails
-# shows the record around its faults (pace_log.sh's show_record).
+# half-period whole, and no sound lost (a gap, or silence in place of the
+# tone with the tone in phase after it) but what the rule of
+# fixtures/gap_rule.h excuses, by the program's own record (its pace log)
+# and the host's hold-ups (measured on every processor by a probe that runs
+# through the whole case, which also reads the kernel's count of the
+# emulator's waits for a processor and which processor its window thread is
+# on, and joined with those waits and the test's own stops where they meet),
+# or on PipeWire the server's own missed cycles of the stream (pw-top's
+# count rose); those are counted in its output. A judge that fails or cannot
+# judge fails its case; a tone, queue or delay check that fails shows the
+# record around its faults (pace_log.sh's show_record) and keeps the case's
+# files under names of the run's own. A case that fails where the probe saw
+# the whole machine paused (pace_log.sh's once_more_if_paused) is no verdict:
+# it runs once more, and paused again it fails as could not judge.
 #
 # Usage: qj47r_sound_e2e.sh QJ47R TONE.QJF TONE_IPL.BIN E2E_HOLDUP_PROBE E2E_SOUND_TONE_CHECK
 #                           E2E_SOUND_OUTSIDE_DELAY E2E_TIMED_RECORDING [KIND:MODE:CASE...]
@@ -129,6 +134,7 @@ queue_time() { pace_lines_of queue | awk -v id="id=$1" '$3 == id { sub(/^at=/, "
 # check that fails shows what the host did around a fault.
 start_case_probe() {
     HOLDUP_RECORD="$work/$label.holdups"
+    PAUSE_RECORD=$HOLDUP_RECORD
     start_holdup_probe "$HOLDUP_RECORD" "$pid"
 }
 # A stretch the probe's record is summed up for, named $1; the test's own
@@ -378,9 +384,9 @@ load() {
     record_tone stopped
 }
 
-for label in "${CASES[@]}"; do
-    IFS=: read -r kind mode name <<<"$label"
-    echo "==== $label"
+# A case from its server's start to its end; a part of the run of its own,
+# run once more where the machine was paused in it.
+run_case() {
     forget_kept
     rm -f "$work"/*.stops
     start_sound_server "$kind" "$mode"
@@ -392,5 +398,11 @@ for label in "${CASES[@]}"; do
         "$work"/*.stops
     end_program
     stop_sound_server
+}
+
+for label in "${CASES[@]}"; do
+    IFS=: read -r kind mode name <<<"$label"
+    echo "==== $label"
+    once_more_if_paused "$label" run_case || exit 1
 done
 echo "PASS"

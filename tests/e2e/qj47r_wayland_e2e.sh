@@ -124,13 +124,18 @@ stop_run "QT_QPA_PLATFORM=xcb"
 stop_weston
 
 # ---- 3: Weston without Xwayland ----
-start_weston
-PROGRAM_STARTED=start_probe start_run wayland_only
-wait_running "$PACE_SECONDS"
-stop_run "Wayland only"
-end_holdup_probe "Wayland only"
-# From the line after the first second's, the start's.
-first=$(grep -n -m 1 '^pace ' "$QJ47R_PACE_LOG" | cut -d: -f1)
-judge_pace $((first + 1)) "Wayland only" "$work/holdups"
-stop_weston
+# Timed by the wall clock: run once more where the machine was paused in it.
+wayland_only() {
+    start_weston
+    PAUSE_RECORD=$work/holdups
+    PROGRAM_STARTED=start_probe start_run wayland_only
+    wait_running "$PACE_SECONDS"
+    stop_run "Wayland only"
+    end_holdup_probe "Wayland only"
+    # From the line after the first second's, the start's.
+    first=$(grep -n -m 1 '^pace ' "$QJ47R_PACE_LOG" | cut -d: -f1)
+    judge_pace $((first + 1)) "Wayland only" "$work/holdups"
+    stop_weston
+}
+once_more_if_paused "Wayland only" wayland_only || exit 1
 echo "PASS"

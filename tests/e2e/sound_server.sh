@@ -84,6 +84,7 @@ sound_servers=   # the server's processes, which a restart ends
 sound_reader=    # the monitor's reader (PulseAudio: but of a suspended sink; PipeWire: of a settled one)
 sound_top=       # the tmux server showing pw-top
 sound_watches=   # the watches of a stream's errors
+pipewire_bus=    # the PipeWire session's bus
 declare -A watched_streams=() # the stream each watch's file is about
 recorder=
 TIMED_RECORDING=${TIMED_RECORDING:-$PWD/e2e_timed_recording}
@@ -192,7 +193,21 @@ sink_suspended() { pactl list short sinks 2>/dev/null | awk -v sink="$SINK" '$2 
 prepare_pipewire() {
     pipewire_dir=$work/pipewire
     pipewire_runtime=$pipewire_dir/runtime
-    [ -d "$pipewire_dir" ] && return
+    [ -d "$pipewire_dir" ] || make_pipewire_folders
+    # A session bus of its own, with no services to start (started again where
+    # the part of the run that started it, with its processes, has ended).
+    [ -n "${pipewire_bus:-}" ] && kill -0 "$pipewire_bus" 2>/dev/null && return
+    rm -f "$pipewire_runtime/bus"
+    dbus-daemon --config-file="$pipewire_dir/bus.conf" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
+    pipewire_bus=$!
+    helpers="$helpers $!"
+    wait_until 10 test -S "$pipewire_runtime/bus" || fail "the session bus did not start: $(cat "$work/dbus.log")"
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$pipewire_runtime/bus"
+}
+
+# The session's folders and its configuration: the sink, no devices of the
+# machine, and the session bus.
+make_pipewire_folders() {
     mkdir -p "$pipewire_runtime" "$pipewire_dir/home" "$pipewire_dir/state" "$pipewire_dir/cache" \
         "$pipewire_dir/config/pipewire/pipewire.conf.d" \
         "$pipewire_dir/config/wireplumber/main.lua.d" "$pipewire_dir/config/wireplumber/bluetooth.lua.d"
@@ -221,7 +236,6 @@ v4l2_monitor.enabled = false
 libcamera_monitor.enabled = false
 EOF
     echo "bluez_monitor.enabled = false" >"$pipewire_dir/config/wireplumber/bluetooth.lua.d/60-e2e-no-devices.lua"
-    # A session bus of its own, with no services to start.
     cat >"$pipewire_dir/bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -236,10 +250,6 @@ EOF
   </policy>
 </busconfig>
 EOF
-    dbus-daemon --config-file="$pipewire_dir/bus.conf" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
-    helpers="$helpers $!"
-    wait_until 10 test -S "$pipewire_runtime/bus" || fail "the session bus did not start: $(cat "$work/dbus.log")"
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$pipewire_runtime/bus"
 }
 
 start_pipewire() {

@@ -3,12 +3,15 @@
 # program on a made-up recording, and the tone check on what it cannot judge
 # (it must exit 2 with its reason, which the scripts take as a failure: a
 # probe's record that does not cover the stretch judged among them), and the
-# run-dry check on a hold-up of the program that the host slowed; then a
-# private server of KIND started in MODE (sound_server.sh) plays a square
-# tone of 1230.769 Hz (0 and -24576, 64000 Hz mono, through pacat with a
-# latency of $PLAYER_MS ms), recorded for 3 s: the tone keeps its pitch
-# within 0.1 % with every half-period whole and no gap but those the one rule
-# of fixtures/gap_rule.h excuses, after a hold-up of the host longer than the
+# run-dry check on a hold-up of the program that the host slowed, and a
+# made-up part of a run that fails where the machine was paused
+# (once_more_if_paused); then a private server of KIND started in MODE
+# (sound_server.sh) plays a square tone of 1230.769 Hz (0 and -24576, 64000
+# Hz mono, through pacat with a latency of $PLAYER_MS ms), recorded for 3 s:
+# the tone keeps its pitch within 0.1 % with every half-period whole and no
+# sound lost (a gap, or silence in place of the tone with the tone in phase
+# after it) but what the one rule of fixtures/gap_rule.h excuses, after a
+# hold-up of the host longer than the
 # player's queue (a hold-up probe watches every processor and the player's
 # waits for one, from a second before the recording until after it) or on
 # PipeWire the server's missed cycles of the player. The player's queue is
@@ -18,7 +21,8 @@
 # the sound the server holds of the player). The server restarted, a new
 # player's tone is recorded again, judged by its own queue. On PipeWire it
 # prints the graph's quantum, the player's node.latency and the errors pw-top
-# counted for it.
+# counted for it. A recording that fails where the probe saw the machine
+# paused runs once more.
 # Usage: sound_server_e2e.sh KIND MODE E2E_SQUARE_TONE E2E_TIMED_RECORDING E2E_SOUND_TONE_CHECK E2E_SOUND_OUTSIDE_DELAY
 #                            E2E_HOLDUP_PROBE
 # Exits 77 (skipped) when Xvfb, the X tools or the server's programs are not installed.
@@ -123,6 +127,38 @@ status=$?
 echo "the run-dry check excuses a run dry after a hold-up of the program the host held its processors in for" \
     "as long as it outlasted the queue, and not without the count of processors"
 
+# ---- A part of the run that fails where the machine was paused ----
+# A part that fails on its attempts up to $2, its probe's record telling of a
+# pause of the machine on the attempts $1 lists.
+made_up_part() {
+    local attempt
+    echo x >>"$work/part.attempts"
+    attempt=$(wc -l <"$work/part.attempts")
+    PAUSE_RECORD=$work/part.holdups
+    echo "# watched 998.000 1004.000" >"$PAUSE_RECORD"
+    [[ " $1 " == *" $attempt "* ]] &&
+        echo "# paused from 1001.200 to 1021.300: the wall clock went on 20.000 s against the monotonic clock" \
+            >>"$PAUSE_RECORD"
+    [ "$attempt" -gt "$2" ] || fail "the made-up part fails"
+}
+# Each row: the attempts paused, those that fail; the status, the attempts
+# made, and what the run tells.
+while IFS='|' read -r paused failing status attempts told; do
+    rm -f "$work/part.attempts"
+    once_more_if_paused "the made-up part" made_up_part "$paused" "$failing" >"$work/part.out" 2>&1
+    got=$?
+    [ "$got" = "$status" ] && [ "$(wc -l <"$work/part.attempts")" = "$attempts" ] &&
+        grep -qF "$told" "$work/part.out" ||
+        fail "a made-up part paused on attempts [$paused] and failing on [1..$failing]: status $got, not $status," \
+            "$(wc -l <"$work/part.attempts") attempts, not $attempts, or no \"$told\": $(cat "$work/part.out")"
+done <<'ROWS'
+|1|1|1|FAIL: the made-up part fails
+1|1|0|2|the made-up part: the machine was paused, so it runs once more
+1 2|2|1|2|COULD NOT JUDGE: the machine was paused in the part run once more as well
+ROWS
+echo "a part that fails with no pause fails at once; where the machine was paused it runs once more, and paused" \
+    "again it fails as could not judge"
+
 # ---- The server ----
 start_sound_server "$KIND" "$MODE"
 echo "$KIND ($MODE): the sink $SINK, $SINK_RATE Hz, $SINK_CHANNELS channels"
@@ -174,13 +210,14 @@ sink_block() {
 # check judges the recording's gaps, with the host's hold-ups meanwhile and on
 # PipeWire the server's missed cycles of the player. A check that fails shows
 # the record around its faults, and the failure keeps the recording, the
-# probe's record and the stop, as e2e_sound_server_KIND_MODE_$1.raw, .holdups
-# and .stops.
+# probe's record and the stop, as e2e_sound_server_KIND-RUN_MODE_$1.raw,
+# .holdups and .stops (RUN: when the run started, and its process).
 record_tone() {
     local name=$1 seconds=$2 client=$3 stopped_at delay status server
     forget_kept
     keep_on_failure "$work/$name.raw" "${MODE}_$name.raw" "$work/$name.holdups" "${MODE}_$name.holdups" \
         "$work/$name.stops" "${MODE}_$name.stops"
+    PAUSE_RECORD=$work/$name.holdups
     start_recording_probe "$name"
     start_recording "$work/$name.raw"
     sleep "$seconds"
@@ -222,7 +259,7 @@ record_tone() {
 play "$PLAYER_MS" e2e_player
 [ "$KIND" = pipewire ] && watch_node_errors e2e_player "$work/$player.errors"
 sleep 1.5
-record_tone tone 3 e2e_player
+once_more_if_paused "the recording tone" record_tone tone 3 e2e_player || exit 1
 
 # ---- The server restarted: a new player's tone is recorded ----
 restart_at=$(date +%s.%N)
@@ -231,5 +268,5 @@ echo "the server restarted: it answered $(awk -v a="$restart_at" -v b="$SERVER_B
 stop_player
 play "$PLAYER_MS" e2e_player_again
 [ "$KIND" = pipewire ] && watch_node_errors e2e_player_again "$work/$player.errors"
-record_tone again 2 e2e_player_again
+once_more_if_paused "the recording again" record_tone again 2 e2e_player_again || exit 1
 echo "PASS"
