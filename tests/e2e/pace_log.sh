@@ -63,21 +63,19 @@ not_judged_if_paused() {
 # run's processes go on.
 once_more_if_paused() {
     # (Its locals' names are its own: the part sees the caller's variables.)
-    local once_more_part=$1 once_more_status
+    local once_more_part=$1 once_more_status once_more_paused=
     shift
-    (
-        trap "end_started $pid $wm_pid $helpers" EXIT
-        BEFORE_FAIL=not_judged_if_paused
-        "$@"
-    )
-    once_more_status=$?
-    [ "$once_more_status" = "$PAUSED_STATUS" ] || return "$once_more_status"
-    echo "$once_more_part: the machine was paused, so it runs once more"
-    (
-        trap "end_started $pid $wm_pid $helpers" EXIT
-        BEFORE_FAIL=not_judged_if_paused PAUSED_BEFORE=1
-        "$@"
-    )
+    for (( ; ; )); do
+        (
+            trap "end_started $pid $wm_pid $helpers" EXIT
+            BEFORE_FAIL=not_judged_if_paused PAUSED_BEFORE=$once_more_paused
+            "$@"
+        )
+        once_more_status=$?
+        [ "$once_more_status" = "$PAUSED_STATUS" ] && [ -z "$once_more_paused" ] || return "$once_more_status"
+        echo "$once_more_part: the machine was paused, so it runs once more"
+        once_more_paused=1
+    done
 }
 
 # An awk function: the number in the field `name` of the line (-1 without one).
