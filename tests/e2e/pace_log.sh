@@ -23,6 +23,20 @@ end_holdup_probe() {
     echo "$1: $(cat "$holdup_record.summary")"
 }
 
+# The end of the span the probe's record $1 is whole for, from its last line
+# "# watched FROM THROUGH"; nothing when it tells none.
+watched_through() { awk '$1 == "#" && $2 == "watched" { through = $4 } END { print through }' "$1"; }
+# Waits until the probe's record $1 is whole through the wall-clock time $2
+# and the LATE_START_SECONDS after it that the gap rule looks at for a cause
+# (the probe writes every 0.1 s, later where the host holds it up), at most
+# 10 s; status 1 when it is not by then.
+LATE_START_SECONDS=0.1
+wait_watched() { wait_until 10 watched_beyond "$1" "$2"; }
+watched_beyond() {
+    awk -v through="$(watched_through "$1")" -v t="$2" -v late="$LATE_START_SECONDS" \
+        'BEGIN { exit !(through != "" && through + 0 >= t + late) }'
+}
+
 # ---- A pause of the whole machine ----
 # A virtual machine frozen, or a laptop suspended, stops the monotonic clock
 # that the probe, the program and a sound server keep time by, while the wall

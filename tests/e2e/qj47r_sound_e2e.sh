@@ -145,14 +145,18 @@ start_probe() {
     : >"$work/$1.stops"
     keep_on_failure "$work/$1.stops" "${kept}_$1.stops" "$work/$1.raw" "${kept}_$1.raw"
 }
-# What the probe saw from start_probe $1 on, as the probe itself tells it.
+# What the probe saw from start_probe $1 on, as the probe itself tells it,
+# once its record is whole up to now (and the little after it that the gap
+# rule looks at).
 end_probe() {
-    local from
+    local from to
     eval "from=\$probe_from_$1"
-    sleep 0.2 # what the probe saw is in its record within 0.1 s
+    to=$(now)
     kill -0 "$holdup_probe" 2>/dev/null ||
         fail "$label: the probe of the host's hold-ups ended early: $(cat "$HOLDUP_RECORD.summary")"
-    awk -v from="$from" -v to="$(now)" -v cpus="$(nproc)" -v name="$1" -v label="$label" '
+    wait_watched "$HOLDUP_RECORD" "$to" || fail "$label: the probe's record is not whole up to $to 10 s later: it" \
+        "watched through $(watched_through "$HOLDUP_RECORD")"
+    awk -v from="$from" -v to="$to" -v cpus="$(nproc)" -v name="$1" -v label="$label" '
         NF == 3 && $1 >= from && $1 <= to {
             if ($3 < 0) { waits++; if ($2 > longestWait) longestWait = $2 }
             else { held++; if ($2 > longest) longest = $2 }
@@ -354,8 +358,8 @@ load() {
     file_menu "$LOAD_ITEM"
     open_file "Load Varnel Program" "$TONE"
     loaded=$(now)
-    end_probe windows
     tail -n +"$from" "$QJ47R_PACE_LOG" >"$work/windows.pace"
+    end_probe windows
     local server
     server_causes
     judge_with "$label the windows and the load" "$work/windows.verdict" \
