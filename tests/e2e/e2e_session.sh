@@ -341,12 +341,14 @@ expect() {
 # is its verdict (0 passed, 1 failed, anything else: it could not judge),
 # not the status of the lines' way to the screen; a judge that left a
 # sanitizer's report on standard error could not judge (3), whatever its
-# status (a sanitizer may end it with 1).
+# status (a sanitizer may end it with 1). A judge killed by a signal says so
+# in $2.err, the reason it could not judge.
 judge_with() {
     local prefix=$1 verdict=$2 status
     shift 2
     "$@" 2>"$verdict.err" | sed "s/^/$prefix: /" | tee "$verdict"
     status=${PIPESTATUS[0]}
+    [ "$status" -gt 128 ] && echo "$(basename "$1") was killed by SIG$(kill -l "$((status - 128))")" >>"$verdict.err"
     [ -s "$verdict.err" ] && sed "s/^/$prefix: /" "$verdict.err"
     sanitizer_report "$verdict.err" >/dev/null && return 3
     return "$status"

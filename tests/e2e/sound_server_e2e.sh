@@ -1,6 +1,7 @@
 #!/bin/bash
 # The sound tests' harness on its own, with no emulator: first the delay
-# program on a made-up recording, and the tone check on what it cannot judge
+# program on a made-up recording, a judge killed by a signal (it could not
+# judge, and names the signal), and the tone check on what it cannot judge
 # (it must exit 2 with its reason, which the scripts take as a failure: a
 # probe's record that does not cover the stretch judged among them), and the
 # run-dry check on a hold-up of the program that the host slowed, and a
@@ -61,6 +62,12 @@ for t in 1001.5 999.9 1003; do # silent at T, before the recording, after it
     *) fail "the made-up recording at T = $t: the delay program exited $status, not 1 (no delay)" ;;
     esac
 done
+# A judge killed by a signal could not judge, and says why.
+judge_with "a judge killed" "$work/killed" bash -c 'kill -ABRT $$' >/dev/null
+status=$?
+[ "$status" = 134 ] && grep -qx "bash was killed by SIGABRT" "$work/killed.err" ||
+    fail "a judge killed by SIGABRT: status $status, reason: $(cat "$work/killed.err")"
+
 # A gap of 40 ms at T (the host's) is passed over: the tone stops 0.2 s after it.
 {
     "$SQUARE_TONE" 48000 "$FREQUENCY" 1
