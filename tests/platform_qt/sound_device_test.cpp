@@ -10,6 +10,7 @@
 #include "platform_qt/pulse_sound_device.h"
 
 #include "fixtures/scoped_env.h"
+#include "fixtures/thread_waits.h"
 #include "support/processes.h"
 
 #include <gtest/gtest.h>
@@ -75,15 +76,15 @@ bool Answers() {
 }
 
 // Calls the output's Level, as the emulation's ticks do, until `done` holds
-// or `limit` passes; notes the longest call.
+// or `limit` passes; notes the longest time a call held the thread (a busy
+// host's hold-ups of the thread within it taken out).
 template <class Done>
 bool LookUntil(platform::SoundStream& stream, Done done, std::chrono::milliseconds limit,
                std::chrono::microseconds* longest = nullptr) {
     const auto end = Clock::now() + limit;
     for (;;) {
-        const auto before = Clock::now();
-        const platform::SoundQueueLevel level = stream.Level();
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before);
+        platform::SoundQueueLevel level;
+        const auto took = fixtures::TimeHeld([&] { level = stream.Level(); });
         if (longest) *longest = std::max(*longest, took);
         if (done(level)) return true;
         if (Clock::now() > end) return false;
